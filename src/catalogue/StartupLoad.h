@@ -1,0 +1,19 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+
+#include "BookTable.h"
+#include "CatalogueView.h"
+
+inline constexpr const char* BooksFileName = "books.xl";
+
+// Fills the table and the book list once at start: from books.xl in
+// `programFolder` when it is there, otherwise through `importCatalogue`,
+// which fetches the catalogue and says whether it reached its normal end.
+// Ends by sizing the list and showing "总数 %d" in status panel 1.
+void RunStartupLoad(TBookTable& books, TCatalogueView& view, const std::filesystem::path& programFolder,
+                    const std::function<bool()>& importCatalogue);
+
+// Writes row n of the list for record n: title, edition, and n in the index
+// column.
+void ListBook(const TBookTable& books, TCatalogueView& view, int n);

@@ -1,0 +1,61 @@
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FileError.h"
+
+TAtomicFile::TAtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+  const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw TFileError(TFileError::Action::Create, target_, errno);
+  temporary_ = name.data();
+  // mkstemp makes the file private; the finished file should get the usual
+  // permissions of a file the user creates.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd_, 0666 & ~mask);
+}
+
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+void TAtomicFile::Write(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw TFileError(TFileError::Action::Write, target_, errno);
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void TAtomicFile::Commit() {
+  if (::fsync(fd_) != 0) throw TFileError(TFileError::Action::Write, target_, errno);
+  if (::close(fd_) != 0) {
+    fd_ = -1;
+    throw TFileError(TFileError::Action::Write, target_, errno);
+  }
+  fd_ = -1;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    throw TFileError(TFileError::Action::Create, target_, errno);
+  temporary_.clear();
+}
+
+void TAtomicFile::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}

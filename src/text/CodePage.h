@@ -1,0 +1,23 @@
+#pragma once
+// The one place that converts between UTF-8 and GBK (code page 936).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gbk {
+
+// UTF-8 to GBK. Every character that GBK lacks becomes "?". Text that is
+// not well-formed UTF-8 gives nullopt: the caller decides what to keep then.
+std::optional<std::string> FromUtf8(std::string_view utf8);
+
+// GBK to UTF-8, for display and for file names. Never fails: a byte that
+// starts no valid GBK character, or a character cut short, shows as U+FFFD.
+std::string ToUtf8(std::string_view gbk);
+
+// The GBK bytes of a text written in the program's own source. Throws
+// std::logic_error when the text has a character GBK lacks, so a bad literal
+// fails loudly on first use instead of turning into "?".
+std::string Literal(std::string_view utf8);
+
+}  // namespace gbk

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "catalogue/BookTable.h"
+#include "files/FileError.h"
+#include "support/Gbk.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::unique_ptr<TBookTable> NewTable() { return std::make_unique<TBookTable>(); }
+
+std::string TableBytes(const TBookTable& t) {
+  return std::string(reinterpret_cast<const char*>(t.Bytes()), BooksFileSize);
+}
+
+TEST(BookTable, RecordsAreNumberedFromOne) {
+  auto t = NewTable();
+  (*t)[1].Title.Assign("first");
+  (*t)[MaxBooks].Title.Assign("last");
+  EXPECT_EQ(TableBytes(*t).substr(37, 6), std::string("\x05" "first"));
+  EXPECT_EQ(TableBytes(*t).substr((MaxBooks - 1) * 350 + 37, 5), std::string("\x04" "last"));
+  EXPECT_THROW((*t)[0], std::out_of_range);
+  EXPECT_THROW((*t)[MaxBooks + 1], std::out_of_range);
+}
+
+TEST(BooksFile, SaveWritesTheWholeImageAndLoadGivesItBackByteForByte) {
+  TempDir dir;
+  auto t = NewTable();
+  t->BookCount = 2;
+  (*t)[1].Id.Assign("bdc00134-465d-454b-a541-dcd0cec4d86e");
+  (*t)[1].Title.Assign(G("义务教育教科书·数学一年级上册"));
+  (*t)[1].Title.Assign(G("数学一年级上册"));  // leaves the longer value's tail behind
+  (*t)[1].Edition.Assign(G("人教版"));
+  (*t)[1].PreviewPath.Assign("https://r.example/preview/");
+  (*t)[2].Title.Assign(G("语文"));
+
+  SaveBooks(*t, dir / "books.xl");
+  const std::string file = ReadFileBytes(dir / "books.xl");
+  ASSERT_EQ(file.size(), 1050000u);
+  EXPECT_EQ(file, TableBytes(*t));
+  EXPECT_EQ(file.substr(37, 1), "\x0E");
+  EXPECT_EQ(file.substr(350, 1), std::string(1, '\0'));
+  EXPECT_EQ(file.substr(350 * 2, 350 * 2998), std::string(350 * 2998, '\0'));
+
+  auto loaded = NewTable();
+  LoadBooks(*loaded, dir / "books.xl");
+  EXPECT_EQ(TableBytes(*loaded), file);
+  EXPECT_EQ(loaded->BookCount, 0) << "the load leaves counting to its caller";
+
+  SaveBooks(*loaded, dir / "again.xl");
+  EXPECT_EQ(ReadFileBytes(dir / "again.xl"), file);
+}
+
+TEST(BooksFile, LeftoverBytesSurviveTheRoundTrip) {
+  TempDir dir;
+  auto t = NewTable();
+  const std::string longTitle = G("义务教育教科书·数学一年级上册");
+  (*t)[1].Title.Assign(longTitle);
+  (*t)[1].Title.Assign(G("数学"));
+  SaveBooks(*t, dir / "books.xl");
+  const std::string file = ReadFileBytes(dir / "books.xl");
+  EXPECT_EQ(file.substr(37, 1 + longTitle.size()), "\x04" + G("数学") + longTitle.substr(4));
+}
+
+struct SizeCase {
+  const char* name;
+  std::size_t size;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+
+class LoadSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// A file of any length loads its own bytes from record 1 on; the rest of the
+// table keeps its zero bytes and bytes past the table are never read.
+TEST_P(LoadSizeTest, CopiesOnlyTheFilesBytes) {
+  TempDir dir;
+  std::mt19937 random(7);
+  std::string content(GetParam().size, '\0');
+  for (char& c : content) c = static_cast<char>(random() & 0xFF);
+  WriteFileBytes(dir / "books.xl", content);
+
+  auto t = NewTable();
+  LoadBooks(*t, dir / "books.xl");
+  const std::string bytes = TableBytes(*t);
+  const std::size_t used = std::min(content.size(), BooksFileSize);
+  EXPECT_EQ(bytes.substr(0, used), content.substr(0, used));
+  EXPECT_EQ(bytes.substr(used), std::string(BooksFileSize - used, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadSizeTest,
+                         ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"TwoRecords", 700},
+                                           SizeCase{"EndsInsideATitle", 700 + 37 + 5},
+                                           SizeCase{"Full", 1050000}, SizeCase{"Longer", 1050123}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(BooksFile, TitleCutByTheFileEndKeepsItsLengthAndReadsZeros) {
+  TempDir dir;
+  auto t = NewTable();
+  (*t)[1].Title.Assign("abcdef");
+  SaveBooks(*t, dir / "full.xl");
+  WriteFileBytes(dir / "books.xl", ReadFileBytes(dir / "full.xl").substr(0, 37 + 1 + 3));
+
+  auto loaded = NewTable();
+  LoadBooks(*loaded, dir / "books.xl");
+  EXPECT_EQ((*loaded)[1].Title.View(), std::string("abc\0\0\0", 6));
+}
+
+TEST(BooksFile, MissingFileChangesNothing) {
+  TempDir dir;
+  auto t = NewTable();
+  (*t)[3].Title.Assign("kept");
+  LoadBooks(*t, dir / "books.xl");
+  EXPECT_EQ((*t)[3].Title.View(), "kept");
+}
+
+TEST(BooksFile, SaveIntoMissingFolderNamesTheFileAndTheReason) {
+  TempDir dir;
+  auto t = NewTable();
+  const auto target = dir / "no-such-folder" / "books.xl";
+  try {
+    SaveBooks(*t, target);
+    FAIL() << "expected an error";
+  } catch (const TFileError& e) {
+    EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+  }
+}
+
+// A write that fails part way (a full disk) must leave the last good file
+// in place rather than a catalogue cut short.
+TEST(BooksFile, FailedSaveLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string old(1050000, 'o');
+  WriteFileBytes(dir / "books.xl", old);
+
+  auto t = NewTable();
+  (*t)[1].Title.Assign("new");
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(SaveBooks(*t, dir / "books.xl"), TFileError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(ReadFileBytes(dir / "books.xl"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "catalogue/StartupLoad.h"
+#include "support/Gbk.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A books.xl whose records 1..titles.size() carry the given titles; an empty
+// entry leaves that record's title empty.
+void WriteCache(const TempDir& dir, const std::vector<std::string>& titles) {
+  auto t = std::make_unique<TBookTable>();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    (*t)[n].Title.Assign(titles[i]);
+    (*t)[n].Edition.Assign(G("人教版"));
+  }
+  SaveBooks(*t, dir / "books.xl");
+}
+
+const auto kNoImport = [] {
+  ADD_FAILURE() << "a cache file is there: the service must not be asked";
+  return false;
+};
+
+TEST(StartupLoad, EmptyCacheFileListsNothing) {
+  TempDir dir;
+  WriteFileBytes(dir / "books.xl", "");
+  auto books = std::make_unique<TBookTable>();
+  RecordingView view;
+  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_EQ(view.panelHistory[2], (std::vector<std::string>{G("加载数据中 ..."), G("加载完成")}));
+  EXPECT_EQ(view.repaints, 1);
+  EXPECT_EQ(view.rowCount, 1);
+  EXPECT_EQ(view.panels[1], G("总数 0"));
+  EXPECT_EQ(books->BookCount, 0);
+}
+
+TEST(StartupLoad, ListsAllThreeThousandRecords) {
+  TempDir dir;
+  std::vector<std::string> titles;
+  for (int i = 1; i <= MaxBooks; ++i) titles.push_back("T" + std::to_string(i));
+  WriteCache(dir, titles);
+  auto books = std::make_unique<TBookTable>();
+  RecordingView view;
+  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_EQ(books->BookCount, 3000);
+  EXPECT_EQ(view.rowCount, 3001);
+  EXPECT_EQ(view.panels[1], G("总数 3000"));
+  EXPECT_EQ(view.Cell(1, 3000), "T3000");
+  EXPECT_EQ(view.Cell(2, 3000), G("人教版"));
+  EXPECT_EQ(view.Cell(IndexColumn, 3000), "3000");
+}
+
+TEST(StartupLoad, EmptyTitleEndsTheListButStaysInTheTable) {
+  TempDir dir;
+  WriteCache(dir, {"a", "b", "", "d"});
+  auto books = std::make_unique<TBookTable>();
+  RecordingView view;
+  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_EQ(books->BookCount, 2);
+  EXPECT_EQ(view.rowCount, 3);
+  EXPECT_EQ(view.cells.count({1, 4}), 0u);
+  EXPECT_EQ((*books)[4].Title.View(), "d");
+}
+
+TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsResultDecidesTheEnd) {
+  for (const bool imported : {true, false}) {
+    TempDir dir;
+    auto books = std::make_unique<TBookTable>();
+    books->BookCount = 99;  // whatever was there, the load starts from zero
+    RecordingView view;
+    int calls = 0;
+    RunStartupLoad(*books, view, dir.path(), [&] {
+      ++calls;
+      EXPECT_EQ(books->BookCount, 0);
+      books->BookCount = 5;
+      return imported;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(view.rowCount, imported ? 6 : -1);
+    EXPECT_EQ(view.panels.count(1), imported ? 1u : 0u);
+    if (imported) {
+      EXPECT_EQ(view.panels[1], G("总数 5"));
+    }
+  }
+}
+
+}  // namespace
