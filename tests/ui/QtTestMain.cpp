@@ -1,0 +1,13 @@
+// GoogleTest main for tests that need a QApplication. The application is made
+// only when tests run, so that listing them needs no display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::unique_ptr<QApplication> app;
+  if (!::testing::GTEST_FLAG(list_tests)) app = std::make_unique<QApplication>(argc, argv);
+  return RUN_ALL_TESTS();
+}
