@@ -53,8 +53,9 @@ std::string VersionFileUrl(const std::string& catalogueHost) {
 bool ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string& catalogueHost,
                      const TFetchText& fetchText) {
   simdjson::dom::parser parser;
+  std::string scratch;
   const std::string versionText = fetchText(VersionFileUrl(catalogueHost));
-  const auto version = json_text::Parse(parser, versionText);
+  const auto version = json_text::Parse(parser, versionText, scratch);
   if (!version) {
     view.SetStatusText(2, gbk::Literal("读取版本数据失败"));
     return false;
@@ -73,7 +74,7 @@ bool ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string&
     view.RepaintStatus();
 
     const std::string partText = fetchText((*partFiles)[i]);
-    const auto part = json_text::Parse(parser, partText);
+    const auto part = json_text::Parse(parser, partText, scratch);
     simdjson::dom::array entries;
     if (!part || part->get_array().get(entries) != simdjson::SUCCESS) return false;
     for (simdjson::dom::element entry : entries) {

@@ -4,12 +4,17 @@
 
 namespace json_text {
 
-std::optional<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view gbkText) {
+std::optional<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view gbkText,
+                                            std::string& scratch) {
   if (gbkText.empty()) return std::nullopt;
   // The parser reads UTF-8; the text came to us as GBK, so it goes back for
   // the parse, and every value comes out as GBK again.
+  gbk::ToUtf8(gbkText, scratch);
+  // The parser reads a little past the end; with that room in place it
+  // parses the text where it lies instead of copying megabytes first.
+  scratch.reserve(scratch.size() + simdjson::SIMDJSON_PADDING);
   simdjson::dom::element root;
-  if (parser.parse(gbk::ToUtf8(gbkText)).get(root) != simdjson::SUCCESS) return std::nullopt;
+  if (parser.parse(scratch.data(), scratch.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
   return root;
 }
 

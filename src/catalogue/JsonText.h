@@ -10,8 +10,10 @@
 namespace json_text {
 
 // Parses GBK text (the fetch hands back GBK) as JSON. nullopt when the text
-// is empty or is no JSON document.
-std::optional<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view gbkText);
+// is empty or is no JSON document. `scratch` holds the text's UTF-8 form
+// during the parse; handing the same one to every parse reuses its memory.
+std::optional<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view gbkText,
+                                            std::string& scratch);
 
 // A member by name, or by a dotted path through nested objects, as GBK text:
 // a string gives its value, any other value its JSON text, and a missing

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,11 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/95.0.4638.69 Safari/537.36";
 constexpr long kMaxRedirects = 10;
+// libcurl reads this much at a time; the caller still sees blocks of at most
+// ReadBlockSize. Small reads cost a third of the throughput on a fast link.
+constexpr long kReceiveBufferSize = 64 * 1024;
+// The file is written in pieces of this size rather than block by block.
+constexpr std::size_t kWriteChunk = 1024 * 1024;
 constexpr int kPumpIntervalMs = 50;
 
 struct CurlGlobal {
@@ -55,6 +62,9 @@ class BodySink {
     }
   }
 
+  void Expect(std::uint64_t size) {
+    if (fileName_.empty()) memory_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
+  }
   void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
   void Excuse(std::chrono::steady_clock::duration d) { lastActivity_ += d; }
   std::chrono::steady_clock::duration Quiet() const { return std::chrono::steady_clock::now() - lastActivity_; }
@@ -63,7 +73,9 @@ class BodySink {
   std::exception_ptr Error() const { return error_; }
 
   void CommitFile() {
-    if (file_) file_->Commit();
+    if (!file_) return;
+    Flush();
+    file_->Commit();
   }
 
  private:
@@ -72,16 +84,17 @@ class BodySink {
       memory_.append(data, size);
       return;
     }
-    if (!file_) {
-      memory_.append(data, size);
-      if (memory_.size() < MinFileBody) return;
-      file_.emplace(fileName_);
-      file_->Write(memory_.data(), memory_.size());
-      memory_.clear();
-      memory_.shrink_to_fit();
-      return;
-    }
-    file_->Write(data, size);
+    // Held in memory until the body is long enough to be written at all;
+    // from then on in pieces of kWriteChunk.
+    memory_.append(data, size);
+    if (!file_ && memory_.size() < MinFileBody) return;
+    if (!file_) file_.emplace(fileName_);
+    if (memory_.size() >= kWriteChunk) Flush();
+  }
+
+  void Flush() {
+    file_->Write(memory_.data(), memory_.size());
+    memory_.clear();
   }
 
   std::filesystem::path fileName_;
@@ -93,8 +106,21 @@ class BodySink {
   std::exception_ptr error_;
 };
 
+struct WriteTarget {
+  CURL* easy;
+  BodySink* sink;
+};
+
 std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<BodySink*>(user);
+  auto* target = static_cast<WriteTarget*>(user);
+  BodySink* sink = target->sink;
+  if (sink->Total() == 0) {
+    // Room for the whole body at once: growing a buffer of megabytes step by
+    // step costs more than receiving it.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(target->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      sink->Expect(static_cast<std::uint64_t>(length));
+  }
   return sink->Append(data, size * count) ? size * count : 0;
 }
 
@@ -103,20 +129,44 @@ std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
   return size * count;
 }
 
-// Adds the extra certificates to the store the connection verifies against,
-// so they are trusted besides, not instead of, the system's.
-CURLcode AddExtraCertificates(CURL*, void* sslContext, void* user) {
-  const auto* bundle = static_cast<const std::filesystem::path*>(user);
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(bundle->c_str(), "r"), BIO_free);
-  if (!bio) return CURLE_SSL_CACERT_BADFILE;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+struct StoreDeleter {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
+
+// The system's certificates and the extra bundle's, in one store. nullptr
+// when the extra bundle holds no certificate.
+StorePtr BuildTrustStore(const std::filesystem::path& extraBundle) {
+  StorePtr store(X509_STORE_new());
+  if (!store || X509_STORE_set_default_paths(store.get()) != 1) return nullptr;
+  if (extraBundle.empty()) return store;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(extraBundle.c_str(), "r"), BIO_free);
   int added = 0;
-  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-    if (X509_STORE_add_cert(store, cert) == 1) ++added;
+  while (bio) {
+    X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+    if (!cert) break;
+    if (X509_STORE_add_cert(store.get(), cert) == 1) ++added;
     X509_free(cert);
   }
   ERR_clear_error();
-  return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+  return added > 0 ? std::move(store) : nullptr;
+}
+
+// Reading the system's certificates takes longer than fetching a small file,
+// so every connection shares one store, built on first use.
+X509_STORE* TrustStore(const std::filesystem::path& extraBundle) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, StorePtr> stores;
+  std::lock_guard lock(mutex);
+  StorePtr& store = stores[extraBundle];
+  if (!store) store = BuildTrustStore(extraBundle);
+  return store.get();
+}
+
+CURLcode UseTrustStore(CURL*, void* sslContext, void* store) {
+  if (!store) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 struct EasyDeleter {
@@ -146,16 +196,19 @@ bool Transfer(const std::string& url, BodySink& sink, const TFetchSettings& sett
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(ReadBlockSize));
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.ConnectTimeout.count()));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &sink);
+  WriteTarget target{e, &sink};
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-  if (!settings.ExtraCaBundle.empty()) {
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, AddExtraCertificates);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &settings.ExtraCaBundle);
-  }
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &target);
+  // The connection verifies against the shared store alone; libcurl loads
+  // no certificates of its own.
+  curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, TrustStore(settings.ExtraCaBundle));
 
   if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return false;
   int running = 1;
@@ -204,8 +257,9 @@ void FetchUrl(const std::string& Url, const std::filesystem::path& FileName, std
     Text.clear();
     return;
   }
-  auto converted = gbk::FromUtf8(sink.Memory());
-  Text = converted ? std::move(*converted) : std::move(sink.Memory());
+  // A body that is not UTF-8 stays as it came.
+  gbk::FromUtf8InPlace(sink.Memory());
+  Text = std::move(sink.Memory());
 }
 
 }  // namespace net

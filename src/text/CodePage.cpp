@@ -3,84 +3,206 @@
 #include <iconv.h>
 #include <simdjson.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+
+#include "GbkText.h"
 
 namespace gbk {
 namespace {
 
-class Converter {
+// Code page 936 as glibc's iconv defines it, asked once per character and
+// kept in two tables. Converting a catalogue of ten megabytes through iconv
+// itself costs more than fetching it; through the tables it costs little.
+class Cp936Tables {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::system_error(errno, std::generic_category(), std::string("iconv_open ") + from + " -> " + to);
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts `in`; at each input position the converter rejects, `onError`
-  // appends its replacement and says how many input bytes to skip.
-  template <typename OnError>
-  std::string Run(std::string_view in, OnError onError) {
-    std::string out;
-    out.resize(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::size_t used = 0;
-    while (srcLeft > 0) {
-      char* dst = out.data() + used;
-      std::size_t dstLeft = out.size() - used;
-      const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      used = out.size() - dstLeft;
-      if (rc != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
+  Cp936Tables() {
+    Converter toUnicode("UTF-32LE", "CP936");
+    for (unsigned lead = 0x80; lead <= 0xFE; ++lead) {
+      if (lead == 0x80) {
+        const char single = static_cast<char>(lead);
+        euro_ = toUnicode.One(&single, 1);
         continue;
       }
-      out.resize(used);
-      const std::size_t skip = onError(std::string_view(src, srcLeft), out);
-      used = out.size();
-      out.resize(used + srcLeft * 2 + 16);
-      src += skip;
-      srcLeft -= skip;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        doubleByte_[Slot(lead, trail)] = static_cast<char16_t>(toUnicode.One(pair, 2));
+      }
     }
-    out.resize(used);
-    return out;
+    Converter fromUnicode("CP936", "UTF-32LE");
+    for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8), 0, 0};
+      fromUnicode_[cp] = static_cast<std::uint16_t>(fromUnicode.One(in, 4));
+    }
   }
 
+  // 0 when the pair is no character.
+  char32_t Decode(unsigned char lead, unsigned char trail) const {
+    if (lead < 0x81 || lead > 0xFE || trail < kFirstTrail || trail > kLastTrail) return 0;
+    return doubleByte_[Slot(lead, trail)];
+  }
+  char32_t Euro() const { return euro_; }
+  // The GBK bytes of a BMP character: one byte below 0x100, two above; 0
+  // when GBK lacks it.
+  std::uint16_t Encode(char32_t cp) const { return cp <= 0xFFFF ? fromUnicode_[cp] : 0; }
+
  private:
-  iconv_t cd_;
+  static constexpr unsigned kFirstTrail = 0x40;
+  static constexpr unsigned kLastTrail = 0xFE;
+  static std::size_t Slot(unsigned lead, unsigned trail) {
+    return (lead - 0x81) * (kLastTrail - kFirstTrail + 1) + (trail - kFirstTrail);
+  }
+
+  class Converter {
+   public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+      if (cd_ == reinterpret_cast<iconv_t>(-1))
+        throw std::system_error(errno, std::generic_category(), std::string("iconv_open ") + from + " -> " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts one whole character; the result's bytes read as a number in
+    // the target's order (UTF-32LE: the code point; CP936: the bytes, lead
+    // byte high). 0 when the converter refuses it.
+    std::uint32_t One(const char* in, std::size_t size) {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      char* src = const_cast<char*>(in);
+      unsigned char out[4] = {};
+      char* dst = reinterpret_cast<char*>(out);
+      std::size_t srcLeft = size;
+      std::size_t dstLeft = sizeof out;
+      if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0) return 0;
+      const std::size_t produced = sizeof out - dstLeft;
+      if (produced == 4) return out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24;
+      if (produced == 2) return static_cast<std::uint32_t>(out[0]) << 8 | out[1];
+      if (produced == 1) return out[0];
+      return 0;
+    }
+
+   private:
+    iconv_t cd_;
+  };
+
+  char32_t euro_ = 0;
+  std::array<char16_t, 126 * 191> doubleByte_{};
+  std::array<std::uint16_t, 0x10000> fromUnicode_{};
 };
 
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  return 2;
+const Cp936Tables& Tables() {
+  static const auto tables = std::make_unique<Cp936Tables>();
+  return *tables;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 }  // namespace
 
+bool FromUtf8InPlace(std::string& text) {
+  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
+  const Cp936Tables& tables = Tables();
+  // GBK never takes more bytes than UTF-8, so the output never overtakes
+  // the input it has yet to read.
+  char* data = text.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::size_t o = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      std::size_t ascii = i + 1;
+      while (ascii < n && s[ascii] < 0x80) ++ascii;
+      if (o != i) std::memmove(data + o, data + i, ascii - i);
+      o += ascii - i;
+      i = ascii;
+      continue;
+    }
+    // Well-formed, so the lead byte tells the length.
+    char32_t cp = 0;
+    if (c >= 0xF0) {
+      i += 4;  // beyond the BMP: a character GBK lacks
+    } else if (c >= 0xE0) {
+      cp = (c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+      i += 3;
+    } else {
+      cp = (c & 0x1F) << 6 | (s[i + 1] & 0x3F);
+      i += 2;
+    }
+    const std::uint16_t code = cp ? tables.Encode(cp) : 0;
+    if (code == 0) {
+      data[o++] = '?';
+    } else if (code < 0x100) {
+      data[o++] = static_cast<char>(code);
+    } else {
+      data[o++] = static_cast<char>(code >> 8);
+      data[o++] = static_cast<char>(code & 0xFF);
+    }
+  }
+  text.resize(o);
+  return true;
+}
+
 std::optional<std::string> FromUtf8(std::string_view utf8) {
-  if (!simdjson::validate_utf8(utf8.data(), utf8.size())) return std::nullopt;
-  Converter converter("CP936", "UTF-8");
-  // The input is well-formed, so the only rejection is a character GBK lacks.
-  return converter.Run(utf8, [](std::string_view rest, std::string& out) {
-    out += '?';
-    return std::min(Utf8SequenceLength(static_cast<unsigned char>(rest[0])), rest.size());
-  });
+  std::string text(utf8);
+  if (!FromUtf8InPlace(text)) return std::nullopt;
+  return text;
+}
+
+void ToUtf8(std::string_view gbkText, std::string& out) {
+  const Cp936Tables& tables = Tables();
+  out.clear();
+  out.reserve(gbkText.size() + gbkText.size() / 2);
+  const auto* s = reinterpret_cast<const unsigned char*>(gbkText.data());
+  const std::size_t n = gbkText.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      std::size_t ascii = i + 1;
+      while (ascii < n && s[ascii] < 0x80) ++ascii;
+      out.append(gbkText.data() + i, ascii - i);
+      i = ascii;
+      continue;
+    }
+    char32_t cp = 0;
+    if (c == 0x80) {
+      cp = tables.Euro();
+    } else if (IsLeadByte(c) && i + 1 < n) {
+      cp = tables.Decode(c, s[i + 1]);
+    }
+    if (cp == 0) {
+      AppendUtf8(out, 0xFFFD);  // and go on with the next byte
+      ++i;
+      continue;
+    }
+    AppendUtf8(out, cp);
+    i += c == 0x80 ? 1 : 2;
+  }
 }
 
 std::string ToUtf8(std::string_view gbkText) {
-  Converter converter("UTF-8", "CP936");
-  return converter.Run(gbkText, [](std::string_view, std::string& out) {
-    out += "\xEF\xBF\xBD";
-    return std::size_t{1};
-  });
+  std::string out;
+  ToUtf8(gbkText, out);
+  return out;
 }
 
 std::string Literal(std::string_view utf8) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/Gbk.h"
 #include "text/CodePage.h"
 #include "text/GbkText.h"
@@ -64,6 +66,23 @@ TEST(CodePage, GbkToUtf8NeverFails) {
   EXPECT_EQ(gbk::ToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
   // A title cut between the two bytes of a character.
   EXPECT_EQ(gbk::ToUtf8(G("数学").substr(0, 3)), "数\xEF\xBF\xBD");
+}
+
+// Every GBK character comes back as itself through UTF-8, and no two of
+// them share a character.
+TEST(CodePage, EveryDoubleByteCharacterRoundTrips) {
+  int characters = 0;
+  std::set<std::string> seen;
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = gbk::ToUtf8(code);
+      if (utf8.starts_with("\xEF\xBF\xBD")) continue;  // no character at this code
+      ++characters;
+      EXPECT_TRUE(seen.insert(utf8).second) << Hex(code);
+      EXPECT_EQ(gbk::FromUtf8(utf8), code) << Hex(code);
+    }
+  EXPECT_GT(characters, 21000);
 }
 
 TEST(CodePage, LiteralRefusesTextWithoutGbkForm) {

@@ -1,0 +1,152 @@
+// Network figures against the sample service (bench/run.sh starts it):
+// the whole catalogue import and a 200 MB download, each beside curl doing
+// the same work. Prints figures; asserts nothing.
+//
+//   fetch_bench SERVICE_DIR
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/Import.h"
+#include "net/FetchUrl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NullView : public TCatalogueView {
+ public:
+  void SetCell(int, int, std::string_view) override {}
+  void SetRowCount(int) override {}
+  void SetStatusText(int, std::string_view) override {}
+  void RepaintStatus() override {}
+};
+
+std::map<std::string, std::string> ReadEnv(const std::filesystem::path& file) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double RunCommand(std::vector<std::string> args) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "command failed: %s\n", args[0].c_str());
+  return Seconds(Clock::now() - start);
+}
+
+long MaxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+template <typename F>
+double Best(int runs, F f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) best = std::min(best, f());
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s SERVICE_DIR\n", argv[0]);
+    return 2;
+  }
+  auto env = ReadEnv(std::filesystem::path(argv[1]) / "service.env");
+  const std::string host = env["HOST"];
+  const std::string ca = env["CA_BUNDLE"];
+  net::TFetchSettings settings{.ExtraCaBundle = ca};
+  const auto downloads = std::filesystem::temp_directory_path() / "tb-fetch-bench";
+  std::filesystem::create_directories(downloads);
+
+  // The 200 MB download first, while the process is small, so the memory
+  // high-water mark shows what the download itself adds.
+  const std::string bigUrl = "https://" + host + "/edu_product/esp/assets_document/big-200mb.pkg/pdf.pdf";
+  Clock::duration longestGap{};
+  auto lastPump = Clock::now();
+  net::TFetchHooks hooks;
+  hooks.Pump = [&] {
+    const auto now = Clock::now();
+    longestGap = std::max(longestGap, now - lastPump);
+    lastPump = now;
+  };
+  const long rssBefore = MaxRssKb();
+  std::string count;
+  const auto bigStart = Clock::now();
+  lastPump = bigStart;
+  net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, hooks);
+  const double ourBig = Seconds(Clock::now() - bigStart);
+  const long rssGrowth = MaxRssKb() - rssBefore;
+  const double curlBig = Best(3, [&] {
+    return RunCommand({"curl", "-s", "--cacert", ca, "-o", (downloads / "curl.pdf").string(), bigUrl});
+  });
+  const double ourBigBest = std::min(ourBig, Best(2, [&] {
+    const auto start = Clock::now();
+    net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, {});
+    return Seconds(Clock::now() - start);
+  }));
+  const double mb = std::stod(count) / 1e6;
+
+  // The import against the version file and every part file in one curl run.
+  std::vector<std::string> curlImport = {"curl", "-s", "--cacert", ca};
+  std::vector<std::string> urls = {VersionFileUrl(host)};
+  for (int part = 100; part <= 102; ++part)
+    urls.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) + ".json");
+  for (const auto& u : urls) {
+    curlImport.push_back("-o");
+    curlImport.push_back("/dev/null");
+    curlImport.push_back(u);
+  }
+  const double ourImport = Best(5, [&] {
+    auto books = std::make_unique<TBookTable>();
+    NullView view;
+    const auto start = Clock::now();
+    ImportCatalogue(*books, view, host, [&](const std::string& url) {
+      std::string text;
+      net::FetchUrl(url, {}, text, settings, {});
+      return text;
+    });
+    return Seconds(Clock::now() - start);
+  });
+  const double curlImportTime = Best(5, [&] { return RunCommand(curlImport); });
+
+  std::printf("Catalogue import (version + 3 part files, 3000 books stored):\n");
+  std::printf("  program  %7.1f ms\n  curl     %7.1f ms (fetch only)\n  ratio    %7.2f\n", ourImport * 1e3,
+              curlImportTime * 1e3, ourImport / curlImportTime);
+  std::printf("Download of %.0f MB in file mode:\n", mb);
+  std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
+              mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
+  std::printf("  peak memory growth %ld KB\n  longest gap between two pumps %.1f ms\n", rssGrowth,
+              Seconds(longestGap) * 1e3);
+  std::filesystem::remove_all(downloads);
+  return 0;
+}
