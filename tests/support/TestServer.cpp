@@ -44,6 +44,15 @@ std::string TestServer::Pattern(std::size_t size) {
   return body;
 }
 
+void TestServer::SendCutBody(httplib::Response& res) {
+  res.set_content_provider(100000, "application/pdf", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+    if (offset >= 50000) return false;
+    const std::string half = Pattern(50000);
+    sink.write(half.data(), half.size());
+    return true;
+  });
+}
+
 void TestServer::AddStandardRoutes() {
   auto bytes = [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(Pattern(std::stoul(req.matches[1])), "application/octet-stream");
@@ -64,16 +73,7 @@ void TestServer::AddStandardRoutes() {
     res.set_redirect("http://127.0.0.1:" + std::to_string(plainPort_) + "/bytes/1234");
   });
 
-  // Promises 100,000 bytes and drops the connection after half of them.
-  https_.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(100000, "application/pdf",
-                             [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                               if (offset >= 50000) return false;
-                               const std::string half = Pattern(50000);
-                               sink.write(half.data(), half.size());
-                               return true;
-                             });
-  });
+  https_.Get("/cut", [](const httplib::Request&, httplib::Response& res) { SendCutBody(res); });
 
   // Sends 2,000 bytes, then nothing for 3 seconds, then the rest of 4,000.
   https_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {

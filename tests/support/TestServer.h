@@ -30,6 +30,9 @@ class TestServer {
   // The body /bytes/N sends: N bytes of a repeating pattern.
   static std::string Pattern(std::size_t size);
 
+  // Promises 100,000 bytes and drops the connection after half of them.
+  static void SendCutBody(httplib::Response& res);
+
  private:
   void AddStandardRoutes();
 

@@ -1,0 +1,25 @@
+#include <QIcon>
+
+#include "ui/Application.h"
+#include "BuildSettings.h"
+#include "ui/UnitMain.h"
+
+int main(int argc, char** argv) {
+  // The browser view shares its drawing context with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TApplication app(argc, argv);
+  QIcon icon;
+  for (int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+  app.setWindowIcon(icon);
+  app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
+
+  TMainSettings settings;
+  settings.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+  settings.CatalogueHost = CatalogueHost;
+  settings.ResourceHost = ResourceHost;
+  settings.Fetch.ExtraCaBundle = CaBundle;
+
+  TfrmMain frmMain(std::move(settings));
+  frmMain.show();
+  return app.exec();
+}

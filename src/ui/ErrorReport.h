@@ -1,0 +1,32 @@
+#pragma once
+// The program's one report of an error that ends a handler: a message box
+// with an error icon, one OK button, the application title as caption and the
+// error's text; then the program goes on with its next message.
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <string_view>
+
+namespace error_report {
+
+inline constexpr const char* ApplicationTitle = "澄页电子教科书下载";
+
+// The text as the box shows it: a full stop is added when the last
+// character sorts above "." (so "…denied" ends in a stop, "…." or "…)" not).
+QString MessageText(std::string_view utf8Message);
+
+// Shows the report for an exception that left a handler.
+void Show(const std::exception& error);
+void ShowUnknown();
+
+// Replaces the message box, e.g. by a recorder in a test. An empty handler
+// brings the box back.
+using THandler = std::function<void(const QString& caption, const QString& text)>;
+void SetHandler(THandler handler);
+
+// Runs a handler; an exception that leaves it ends it there and is reported.
+// Returns false when that happened.
+bool Guard(const std::function<void()>& handler);
+
+}  // namespace error_report

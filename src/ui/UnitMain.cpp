@@ -1,0 +1,381 @@
+#include "UnitMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "ErrorReport.h"
+#include "LogMemo.h"
+#include "Download.h"
+#include "Preview.h"
+#include "SilentWebPage.h"
+#include "StatusBar.h"
+#include "UnitStringGrid.h"
+#include "catalogue/Filter.h"
+#include "catalogue/FilterItems.h"
+#include "catalogue/Import.h"
+#include "catalogue/StartupLoad.h"
+#include "text/CodePage.h"
+#include "text/TextToInt.h"
+
+namespace {
+
+constexpr int kClientWidth = 1147;
+constexpr int kClientHeight = 711;
+constexpr int kListWidth = 673;
+constexpr int kLogHeight = 70;
+constexpr int kGroupHeight = 49;
+constexpr int kStatusHeight = 19;
+// Panel 3 takes the window's width less this; not scaled with the screen.
+constexpr int kPanel3Margin = 500;
+
+const char* const kLogHint =
+    "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
+    "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
+
+// The window was drawn for 新宋体 and Monaco at 12 pixels; where they are
+// missing, a CJK face of the same height keeps the layout.
+QFont PixelFont(const QStringList& families) {
+  QFont font;
+  font.setFamilies(families);
+  font.setPixelSize(12);
+  return font;
+}
+
+QString FromGbk(std::string_view text) { return QString::fromStdString(gbk::ToUtf8(text)); }
+std::string ToGbk(const QString& text) { return gbk::FromUtf8(text.toStdString()).value_or(std::string()); }
+QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QComboBox* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  for (std::string_view item : items) box->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+  box->setCurrentIndex(0);
+  box->setGeometry(bounds);
+  return box;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* text, QRect bounds) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(bounds);
+  return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int tag, QRect bounds) {
+  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setProperty("Tag", tag);
+  button->setGeometry(bounds);
+  return button;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TMainSettings settings, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)), books_(std::make_unique<TBookTable>()) {
+  FetchUrl = [this](const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+    NetworkFetch(url, fileName, text);
+  };
+  OpenDocument = &TfrmMain::OpenWithDesktop;
+  BuildControls();
+  ConnectHandlers();
+  error_report::Guard([this] { FormCreate(); });
+  Timer1->start();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildControls() {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QString::fromUtf8("澄页电子教科书下载 v1.3"));
+  setFont(PixelFont({QString::fromUtf8("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+                     QStringLiteral("Noto Sans CJK SC")}));
+  setBackgroundRole(QPalette::Button);
+  resize(kClientWidth, kClientHeight);
+
+  sgBooks = new TStringGrid(this);
+  sgBooks->setObjectName(QStringLiteral("sgBooks"));
+  sgBooks->setFont(PixelFont({QStringLiteral("Monaco"), QStringLiteral("Noto Sans Mono CJK SC"),
+                              QStringLiteral("Noto Sans CJK SC")}));
+  sgBooks->setFrameShape(QFrame::Box);
+  sgBooks->setFixedWidth(kListWidth);
+  sgBooks->SetColCount(3);
+  sgBooks->SetDefaultRowHeight(20);
+  sgBooks->SetColWidth(0, 40);
+  sgBooks->SetColWidth(1, 332);
+  sgBooks->SetColWidth(2, 273);
+  sgBooks->SetRowCount(MaxBooks);
+
+  // The browser engine takes longer to start than everything else here
+  // together, and a view starts it as soon as it is shown. Until the list is
+  // on screen a blank area holds the browser's place (StartBrowser).
+  browserPlace_ = new QWidget(this);
+  browserPlace_->setAutoFillBackground(true);
+  browserPlace_->setBackgroundRole(QPalette::Base);
+  sgBooks->viewport()->installEventFilter(this);
+
+  moLog = new TLogMemo(this);
+  moLog->setObjectName(QStringLiteral("moLog"));
+  moLog->setFixedHeight(kLogHeight);
+  moLog->setPlainText(QString::fromUtf8(kLogHint) + QLatin1Char('\n'));
+
+  GroupBox1 = new QGroupBox(this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setFixedHeight(kGroupHeight);
+  Label1 = Label(GroupBox1, "Label1", "年段", {8, 21, 24, 12});
+  cbxND = DropDown(GroupBox1, "cbxND", filter_items::Stages(), {40, 16, 57, 20});
+  Label2 = Label(GroupBox1, "Label2", "科目", {105, 20, 24, 12});
+  cbxKM = DropDown(GroupBox1, "cbxKM", filter_items::Subjects(), {136, 16, 89, 20});
+  Label3 = Label(GroupBox1, "Label3", "版本", {235, 19, 24, 12});
+  cbxCB = DropDown(GroupBox1, "cbxCB", filter_items::Editions(), {272, 16, 137, 20});
+  btnOpen = Button(GroupBox1, "btnOpen", "打开", 0, {504, 10, 145, 33});
+  btnNext = Button(GroupBox1, "btnNext", "下一页", 1, {697, 10, 97, 33});
+  btnPre = Button(GroupBox1, "btnPre", "上一页", -1, {841, 10, 97, 33});
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFont(QApplication::font());
+  StatusBar1->setFixedHeight(kStatusHeight);
+  StatusBar1->AddPanel(50, Qt::AlignHCenter, QString::fromUtf8("状态"));
+  StatusBar1->AddPanel(100, Qt::AlignHCenter);
+  StatusBar1->AddPanel(200, Qt::AlignHCenter);
+  StatusBar1->AddPanel(600, Qt::AlignLeft);
+  StatusBar1->AddPanel(50, Qt::AlignLeft);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(0);
+  top->addWidget(sgBooks);
+  top->addWidget(browserPlace_, 1);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addLayout(top, 1);
+  column->addWidget(moLog);
+  column->addWidget(GroupBox1);
+  column->addWidget(StatusBar1);
+
+  setTabOrder(sgBooks, cbxND);
+  setTabOrder(cbxND, cbxKM);
+  setTabOrder(cbxKM, cbxCB);
+  setTabOrder(cbxCB, btnOpen);
+  setTabOrder(btnOpen, btnNext);
+  setTabOrder(btnNext, btnPre);
+  setTabOrder(btnPre, moLog);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+}
+
+void TfrmMain::ConnectHandlers() {
+  using error_report::Guard;
+  connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+  for (QComboBox* box : {cbxND, cbxKM, cbxCB})
+    connect(box, &QComboBox::activated, this, [this] { Guard([this] { cbxNDClick(); }); });
+  connect(sgBooks, &TStringGrid::Click, this, [this] { Guard([this] { btnPreviewClick(); }); });
+  connect(btnOpen, &QPushButton::clicked, this, [this] { Guard([this] { btnOpenClick(); }); });
+  for (QPushButton* button : {btnNext, btnPre})
+    connect(button, &QPushButton::clicked, this, [this, button] { Guard([this, button] { btnNextClick(button); }); });
+}
+
+void TfrmMain::StartBrowser() {
+  if (WebBrowser1) return;
+  WebBrowser1 = new QWebEngineView(this);
+  WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+  // Silent from the start: the view never gets a page of its own making.
+  page_ = new TSilentWebPage(WebBrowser1);
+  page_->OnNewWindow = [this](bool& cancel) { error_report::Guard([&] { WebBrowser1NewWindow2(cancel); }); };
+  WebBrowser1->setPage(page_);
+  delete layout()->replaceWidget(browserPlace_, WebBrowser1);
+  delete browserPlace_;
+  browserPlace_ = nullptr;
+  setTabOrder(btnPre, WebBrowser1);
+  setTabOrder(WebBrowser1, moLog);
+  WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sgBooks->viewport() && event->type() == QEvent::Paint && !WebBrowser1) {
+    sgBooks->viewport()->removeEventFilter(this);
+    // After this paint has reached the screen.
+    QTimer::singleShot(0, this, &TfrmMain::StartBrowser);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::FormCreate() {
+  sgBooks->FRowNumbers = true;
+  sgBooks->SetCells(0, 0, gbk::Literal("序号"));
+  sgBooks->SetCells(1, 0, gbk::Literal("标题"));
+  sgBooks->SetCells(2, 0, gbk::Literal("版本"));
+  // The browser, silent and on a blank page, follows in StartBrowser.
+}
+
+void TfrmMain::FormClose() {
+  // Row 1 holds a title only once books were listed; an empty list must not
+  // overwrite a catalogue saved earlier.
+  if (sgBooks->Cells(1, 1).empty()) return;
+  SaveBooks(*books_, settings_.ProgramFolder / BooksFileName);
+}
+
+void TfrmMain::Timer1Timer() {
+  Timer1->stop();
+  RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
+    return ImportCatalogue(*books_, *this, settings_.CatalogueHost,
+                           [this](const std::string& url) { return FetchText(url); });
+  });
+}
+
+void TfrmMain::cbxNDClick() {
+  TFilterSelection selection;
+  selection.Stage = cbxND->currentIndex();
+  selection.Subject = cbxKM->currentIndex();
+  selection.SubjectText = ToGbk(cbxKM->currentText());
+  selection.Edition = cbxCB->currentIndex();
+  selection.EditionText = ToGbk(cbxCB->currentText());
+  FilterBooks(*books_, selection, *this);
+}
+
+void TfrmMain::btnPreviewClick() {
+  const int r = sgBooks->Row();
+  const std::string index = sgBooks->Cells(IndexColumn, r);
+  if (index.empty()) return;
+  const int n = TextToInt(index, 1);
+  curPage_ = 1;
+  const std::string page = PageFileName(1);
+  WritePage(n, page);
+  SetPanel(2, FromGbk(sgBooks->Cells(1, r)));
+  SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
+  SetPanel(4, QString());
+}
+
+void TfrmMain::btnNextClick(QObject* sender) {
+  const int r = sgBooks->Row();
+  const std::string index = sgBooks->Cells(IndexColumn, r);
+  if (index.empty()) return;
+  const int n = TextToInt(index, 1);
+  const int step = sender->property("Tag").toInt();
+  if (step >= 0 || curPage_ > 1) curPage_ += step;
+  // Before any preview there is no page 0 to stay on: show the first.
+  if (curPage_ < 1) curPage_ = 1;
+  const std::string page = PageFileName(curPage_);
+  WritePage(n, page);
+  SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
+}
+
+void TfrmMain::WritePage(int book, const std::string& pageFile) {
+  const std::string fragment = PreviewFragment(books_->operator[](book).PreviewPath.View(), pageFile);
+  StartBrowser();
+  WebBrowser1->setHtml(FromGbk(fragment), QUrl(QStringLiteral("about:blank")));
+}
+
+void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
+
+void TfrmMain::btnOpenClick() {
+  const int r = sgBooks->Row();
+  const std::string index = sgBooks->Cells(IndexColumn, r);
+  if (index.empty()) return;
+  SetStatusText(2, gbk::Literal("下载中 ... "));
+  const TBookInfo& book = (*books_)[TextToInt(index, 1)];
+  const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
+  const std::filesystem::path local = LocalPdfPath(settings_.ProgramFolder, book.Title.View(), sgBooks->Cells(2, r));
+
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(local, ec)) {
+    std::filesystem::create_directories(local.parent_path(), ec);
+    SetPanel(3, FromPath(local));
+    RepaintStatus();
+    std::string count;
+    FetchUrl(url, local, count);
+    if (TextToInt(count, 0) < MinBookBytes) {
+      // An error reply long enough to be written must not stand in for the
+      // book: every later click would open it instead of downloading.
+      std::filesystem::remove(local, ec);
+      SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + url));
+      moLog->InsertLine(0, FromGbk(url));
+      return;
+    }
+  }
+  moLog->InsertLine(1, FromGbk(url));
+  OpenDocument(local);
+  SetPanel(3, FromPath(local));
+  SetStatusText(2, gbk::Literal("下载完成"));
+}
+
+void TfrmMain::FormResize() { StatusBar1->SetPanelWidth(3, frameGeometry().width() - kPanel3Margin); }
+
+void TfrmMain::SetCell(int column, int row, std::string_view text) { sgBooks->SetCells(column, row, text); }
+void TfrmMain::SetRowCount(int rows) { sgBooks->SetRowCount(rows); }
+void TfrmMain::SetStatusText(int panel, std::string_view text) { SetPanel(panel, FromGbk(text)); }
+void TfrmMain::RepaintStatus() { StatusBar1->repaint(); }
+void TfrmMain::SetPanel(int panel, const QString& text) { StatusBar1->SetPanelText(panel, text); }
+
+std::string TfrmMain::FetchText(const std::string& url) {
+  std::string text;
+  FetchUrl(url, {}, text);
+  return text;
+}
+
+void TfrmMain::NetworkFetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+  // Grouped by thousands whatever the locale's default says about grouping.
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  net::TFetchHooks hooks;
+  hooks.Progress = [this, &locale](std::uint64_t total) {
+    SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(total)));
+  };
+  hooks.Pump = [] { QCoreApplication::processEvents(); };
+  ++runningFetches_;
+  struct Leave {
+    int& count;
+    ~Leave() { --count; }
+  } leave{runningFetches_};
+  net::FetchUrl(url, fileName, text, settings_.Fetch, hooks);
+}
+
+void TfrmMain::OpenWithDesktop(const std::filesystem::path& file) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(file)));
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!error_report::Guard([this] { FormClose(); })) {
+    event->ignore();  // the catalogue is not saved: the window stays
+    return;
+  }
+  if (runningFetches_ > 0) {
+    // A command is still fetching, nested below this handler: the window
+    // stays until it has finished, and the program ends then.
+    event->ignore();
+    QCoreApplication::exit(0);
+    return;
+  }
+  event->accept();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  error_report::Guard([this] { FormResize(); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The program's one window: the book list, the filter lists, the page
+// preview, the download log and the status bar.
+
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/BookTable.h"
+#include "catalogue/CatalogueView.h"
+#include "net/FetchUrl.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWebEngineView;
+class TLogMemo;
+class TSilentWebPage;
+class TStatusBar;
+class TStringGrid;
+
+// Where the window finds its files and its service.
+struct TMainSettings {
+  std::filesystem::path ProgramFolder;  // books.xl and assets/ lie here
+  std::string CatalogueHost;
+  std::string ResourceHost;
+  net::TFetchSettings Fetch;
+};
+
+class TfrmMain : public QWidget, public TCatalogueView {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(TMainSettings settings, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The seams a test may replace: the network, and the desktop's "open this
+  // file" (which must not wait for the viewer).
+  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName, std::string& text)>;
+  TFetch FetchUrl;
+  std::function<void(const std::filesystem::path& file)> OpenDocument;
+
+  // Controls, named as the window's description names them.
+  TStringGrid* sgBooks;
+  QGroupBox* GroupBox1;
+  TStatusBar* StatusBar1;
+  QTimer* Timer1;
+  QComboBox* cbxND;
+  QLabel* Label1;
+  QComboBox* cbxKM;
+  QLabel* Label2;
+  QLabel* Label3;
+  QComboBox* cbxCB;
+  QPushButton* btnOpen;
+  QPushButton* btnNext;
+  QPushButton* btnPre;
+  QWebEngineView* WebBrowser1 = nullptr;  // made by StartBrowser
+  TLogMemo* moLog;
+
+  TBookTable& Books() { return *books_; }
+  int CurPage() const { return curPage_; }
+
+  // Handlers.
+  void FormCreate();
+  void FormClose();
+  void Timer1Timer();
+  void cbxNDClick();
+  void btnOpenClick();
+  void btnNextClick(QObject* sender);
+  void btnPreviewClick();
+  void WebBrowser1NewWindow2(bool& Cancel);
+  void FormResize();
+
+  // TCatalogueView: what the catalogue code writes into the window.
+  void SetCell(int column, int row, std::string_view text) override;
+  void SetRowCount(int rows) override;
+  void SetStatusText(int panel, std::string_view text) override;
+  void RepaintStatus() override;
+
+  // Gives the browser its silent page and the blank document. Happens by
+  // itself once the book list has first been painted.
+  void StartBrowser();
+
+  // Default seams.
+  void NetworkFetch(const std::string& url, const std::filesystem::path& fileName, std::string& text);
+  static void OpenWithDesktop(const std::filesystem::path& file);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectHandlers();
+  void WritePage(int book, const std::string& pageFile);
+  void SetPanel(int panel, const QString& text);
+  std::string FetchText(const std::string& url);
+
+  TMainSettings settings_;
+  std::unique_ptr<TBookTable> books_;
+  TSilentWebPage* page_ = nullptr;
+  QWidget* browserPlace_ = nullptr;
+  int curPage_ = 0;
+  int runningFetches_ = 0;
+  bool centred_ = false;
+};

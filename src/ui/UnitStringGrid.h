@@ -1,0 +1,151 @@
+#pragma once
+// The book list's grid: a string grid with a fixed header row and a fixed
+// first column, drawn entirely by DrawCell. Cell texts are GBK bytes and are
+// kept for any column and row, also outside the visible counts, because the
+// catalogue code parks data (the book index) in a column nobody sees and
+// relies on rows behind the row count surviving a shrink.
+
+#include <QColor>
+#include <QRect>
+#include <QTableView>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "text/CodePage.h"
+
+class QPainter;
+class QAbstractButton;
+
+namespace string_grid_parts {
+class Cells;
+class CellPainter;
+class FixedRowHeader;
+class FixedColumnHeader;
+class CornerCell;
+}  // namespace string_grid_parts
+
+enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// Font colours by column and by key text. A column number of 0 or less
+// switches its rule off, so the defaults colour nothing.
+struct TKeyColor {
+  std::string Key = gbk::Literal("赢");  // GBK
+  int KeyCol = 0;
+  QColor KeyTextColor = Qt::red;
+  int Col1 = 0;
+  QColor TextColor1 = Qt::blue;
+  int Col2 = 0;
+  QColor TextColor2 = Qt::red;
+};
+
+// How the paint code describes the cell it hands to DrawCell.
+struct TGridDrawState {
+  bool Selected = false;
+  bool Focused = false;
+  bool Fixed = false;
+};
+
+class TStringGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TStringGrid(QWidget* parent = nullptr);
+  ~TStringGrid() override;
+
+  // "" for a cell never written. Any column and row >= 0 may be written;
+  // negative ones are ignored.
+  std::string Cells(int column, int row) const;
+  void SetCells(int column, int row, std::string_view gbk);
+
+  // Row 0, the header, always counts: the count never drops below 1.
+  int RowCount() const;
+  void SetRowCount(int rows);
+  // Visible columns, column 0 included. Texts of further columns are kept
+  // but never shown.
+  int ColCount() const;
+  void SetColCount(int columns);
+
+  // The current row; 0 when no data row is current.
+  int Row() const;
+  // Moves the current row as the program's own act: no Click. Rows outside
+  // 1..RowCount()-1 are ignored, except 0, which leaves no data row current.
+  void SetRow(int row);
+
+  // Widths and heights exclude the one-pixel grid line after each cell.
+  int ColWidth(int column) const;
+  void SetColWidth(int column, int pixels);
+  int DefaultRowHeight() const;
+  void SetDefaultRowHeight(int pixels);
+
+  // The rectangle DrawCell gets for a cell, in this widget's coordinates;
+  // invalid when the cell is not on screen.
+  QRect CellRect(int column, int row) const;
+
+  // Row numbers never come from keyboard search: a typed letter must not
+  // move the current row behind the owner's back.
+  void keyboardSearch(const QString& search) override;
+
+  std::function<bool(int aRow)> OnGetCallChecked;
+  std::function<void(int aRow)> OnSetCallChecked;
+
+  // Settings the owner writes directly; writing one does not repaint.
+  bool FCheckBoxes = false;
+  bool FRowNumbers = false;
+  bool FColorCodes = false;
+  int FColorCodeRows = 3;
+  TKeyColor FKeyColor;
+  TAlignment FAlignment = taCenter;
+
+ signals:
+  // A left-button press on a data cell, or a keyboard or mouse move of the
+  // current row. Never raised for SetRow or SetRowCount.
+  void Click();
+
+ protected:
+  // Paints one cell completely: background, text and check box. `rect`
+  // excludes the grid lines and is in the painter's coordinates, whose x = 0
+  // is the grid's left client edge wherever column 0 is painted.
+  virtual void DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state);
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
+
+ private:
+  friend class string_grid_parts::CellPainter;
+  friend class string_grid_parts::FixedRowHeader;
+  friend class string_grid_parts::FixedColumnHeader;
+  friend class string_grid_parts::CornerCell;
+
+  // A fixed cell's whole section: the cell, then its right and bottom grid
+  // lines, as the table draws them for the data cells.
+  void PaintFixedSection(QPainter& painter, int column, int row, const QRect& section);
+  void PressInColumnZero(int row);
+  void SetCurrentRowQuietly(int row);
+  void ScheduleRepaint();
+  QColor GridLineColor() const;
+
+  // Column 0 lives in the vertical header, so the line between it and column
+  // 1 in the header row is ours to drag.
+  bool SizingColumnZero() const { return FSizingColumnZero; }
+  void BeginColumnZeroSizing(int globalX);
+  void ContinueColumnZeroSizing(int globalX);
+  void EndColumnZeroSizing();
+
+  string_grid_parts::Cells* FCells;
+  string_grid_parts::FixedRowHeader* FRowHeader;
+  string_grid_parts::FixedColumnHeader* FColumnHeader;
+  QAbstractButton* FCorner = nullptr;
+  int FColumnZeroWidth = 64;
+  int FDefaultRowHeight = 24;
+  bool FSizingColumnZero = false;
+  int FSizingStartX = 0;
+  int FSizingStartWidth = 0;
+  bool FRepaintPending = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The sample service that CTest starts behind nginx before the tests that
+// need it (fixture "sample_service"), read from its service.env.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+struct SampleService {
+  std::string host;                 // 127.0.0.1:port, HTTPS
+  std::string plainHost;            // 127.0.0.1:port, HTTP
+  std::filesystem::path caBundle;   // the throw-away authority
+  std::filesystem::path summary;    // catalogue-summary.json
+  std::filesystem::path www;        // document root
+
+  static SampleService Load() {
+    const std::filesystem::path env = std::filesystem::path(SAMPLE_SERVICE_DIR) / "service.env";
+    std::ifstream in(env);
+    if (!in) ADD_FAILURE() << "the sample service is not running: no " << env;
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return {values["HOST"], "127.0.0.1:" + values["HTTP_PORT"], values["CA_BUNDLE"], values["SUMMARY"],
+            values["WWW"]};
+  }
+};

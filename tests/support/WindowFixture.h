@@ -1,0 +1,63 @@
+#pragma once
+// A main window over a fresh program folder, with the error box replaced by
+// a recorder and the desktop's "open" by a list of the files it was given.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ui/ErrorReport.h"
+#include "ui/UnitMain.h"
+#include "support/TempDir.h"
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    error_report::SetHandler([this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
+    settings_.ProgramFolder = folder_ / "program";
+    std::filesystem::create_directories(settings_.ProgramFolder);
+    // Nothing listens there: without books.xl the import fails at once.
+    settings_.CatalogueHost = "127.0.0.1:1";
+    settings_.ResourceHost = "127.0.0.1:1";
+  }
+
+  void TearDown() override {
+    window_.reset();
+    error_report::SetHandler({});
+  }
+
+  // The window is made on first use, so a test can prepare the folder and
+  // the settings before it.
+  TfrmMain& Window() {
+    if (!window_) {
+      window_ = std::make_unique<TfrmMain>(settings_);
+      window_->OpenDocument = [this](const std::filesystem::path& file) { opened_.push_back(file); };
+    }
+    return *window_;
+  }
+
+  // The window on screen, with its browser started (which happens once the
+  // list has been painted).
+  TfrmMain& Shown() {
+    auto& w = Window();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(w.WebBrowser1 != nullptr, 5000); }();
+    return w;
+  }
+
+  const std::filesystem::path& Folder() const { return settings_.ProgramFolder; }
+  const std::vector<std::pair<QString, QString>>& Errors() const { return errors_; }
+  const std::vector<std::filesystem::path>& Opened() const { return opened_; }
+
+  TempDir folder_;
+  TMainSettings settings_;
+  std::unique_ptr<TfrmMain> window_;
+  std::vector<std::pair<QString, QString>> errors_;
+  std::vector<std::filesystem::path> opened_;
+};

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "support/BooksFixture.h"
+#include "support/Gbk.h"
+#include "support/SampleService.h"
+#include "support/TestServer.h"
+#include "support/WindowFixture.h"
+#include "ui/Download.h"
+#include "ui/LogMemo.h"
+#include "ui/StatusBar.h"
+#include "ui/UnitStringGrid.h"
+
+namespace {
+
+TEST(DownloadNames, ReplaceSeparatorsOnlyWhereTheyAreCharactersOfTheirOwn) {
+  EXPECT_EQ(FileNamePart("a/b:c\\d"), "a_b_c_d");
+  // 0x81 0x5C is one GBK character whose second byte is a backslash.
+  EXPECT_EQ(FileNamePart("x\x81\x5C/"), "x\x81\x5C_");
+  EXPECT_EQ(LocalPdfPath("/p", G("数学"), G("人教版")), std::filesystem::path("/p/assets/数学_人教版.pdf"));
+  EXPECT_EQ(PdfUrl("r.test:8443", "abc"), "https://r.test:8443/edu_product/esp/assets_document/abc.pkg/pdf.pdf");
+}
+
+class Download : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    service_ = SampleService::Load();
+    settings_.ResourceHost = service_.host;
+    settings_.Fetch.ExtraCaBundle = service_.caBundle;
+  }
+
+  // Lists `books`, makes row `row` current and counts the window's fetches.
+  TfrmMain& Loaded(const std::vector<FixtureBook>& books, int row = 1) {
+    WriteBooksFile(Folder() / "books.xl", books);
+    auto& w = Window();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), static_cast<int>(books.size()) + 1, 3000); }();
+    w.sgBooks->SetRow(row);
+    w.FetchUrl = [this, &w](const std::string& url, const std::filesystem::path& file, std::string& text) {
+      fetched_.push_back(url);
+      w.NetworkFetch(url, file, text);
+    };
+    return w;
+  }
+
+  std::string Url(const std::string& id) const { return PdfUrl(service_.host, id); }
+  std::filesystem::path Local(const std::string& title, const std::string& edition) const {
+    return Folder() / "assets" / (title + "_" + edition + ".pdf");
+  }
+  QString Panel(int p) { return Window().StatusBar1->PanelText(p); }
+  QStringList Log() { return Window().moLog->Lines(); }
+  QString Hint() { return Log().first(); }
+
+  SampleService service_;
+  std::vector<std::string> fetched_;
+};
+
+TEST_F(Download, DownloadsTheBookLogsItsAddressAndOpensIt) {
+  auto& w = Loaded({{"数学一年级上册", "人教版", "book-1"}});
+  const QString hint = Hint();
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  const auto local = Local("数学一年级上册", "人教版");
+  EXPECT_EQ(fetched_, std::vector<std::string>{Url("book-1")});
+  EXPECT_EQ(ReadFileBytes(local), ReadFileBytes(service_.www / "edu_product/esp/default.pdf"));
+  EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{local});
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+  EXPECT_EQ(Panel(3), QString::fromStdString(local.string()));
+  EXPECT_TRUE(Panel(4).startsWith(QString::fromUtf8("大小 20,")));
+  EXPECT_EQ(Log(), (QStringList{hint, QString::fromStdString(Url("book-1")), ""}));
+}
+
+TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
+  auto& w = Loaded({{"语文", "统编版", "book-1"}});
+  const auto local = Local("语文", "统编版");
+  std::filesystem::create_directories(local.parent_path());
+  WriteFileBytes(local, "a book from before");
+  w.StatusBar1->SetPanelText(4, "x");
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_TRUE(fetched_.empty());
+  EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{local});
+  EXPECT_EQ(Log()[1], QString::fromStdString(Url("book-1")));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+  EXPECT_EQ(Panel(3), QString::fromStdString(local.string()));
+  EXPECT_EQ(Panel(4), "x");
+  EXPECT_EQ(ReadFileBytes(local), "a book from before");
+}
+
+// 9999 bytes is the smallest book; anything less, an error page or a cut
+// transfer is a failure that leaves no file behind.
+TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
+  TestServer cutting(folder_ / "cut-ca.pem");
+  cutting.Https().Get(R"(/edu_product/esp/assets_document/cut\.pkg/pdf\.pdf)",
+                      [](const httplib::Request&, httplib::Response& res) { TestServer::SendCutBody(res); });
+  cutting.Start();
+
+  struct Case {
+    const char* id;
+    bool downloaded;
+    bool cut = false;
+  };
+  for (const Case c : {Case{"size-9998", false}, Case{"size-9999", true}, Case{"size-1000", false},
+                       Case{"missing", false}, Case{"cut", false, true}}) {
+    SCOPED_TRACE(c.id);
+    window_.reset();
+    opened_.clear();
+    fetched_.clear();
+    std::filesystem::remove_all(Folder() / "assets");
+    settings_.ResourceHost = c.cut ? cutting.Host() : service_.host;
+    settings_.Fetch.ExtraCaBundle = c.cut ? folder_ / "cut-ca.pem" : service_.caBundle;
+    auto& w = Loaded({{"书", "版", c.id}});
+    const QString hint = Hint();
+    const std::string url = PdfUrl(settings_.ResourceHost, c.id);
+    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+
+    const auto local = Local("书", "版");
+    EXPECT_EQ(std::filesystem::exists(local), c.downloaded);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), c.downloaded ? 1 : 0);
+    if (c.downloaded) {
+      EXPECT_EQ(std::filesystem::file_size(local), 9999u);
+      EXPECT_EQ(Opened().size(), 1u);
+      EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+      EXPECT_EQ(Log(), (QStringList{hint, QString::fromStdString(url), ""}));
+    } else {
+      EXPECT_TRUE(Opened().empty());
+      EXPECT_EQ(Panel(2), QString::fromUtf8("下载中 ... "));
+      EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + QString::fromStdString(url));
+      EXPECT_EQ(Log(), (QStringList{QString::fromStdString(url), hint, ""}));
+      // Nothing stands in for the book: the next click downloads again.
+      QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+      EXPECT_EQ(fetched_.size(), 2u);
+    }
+  }
+}
+
+TEST_F(Download, LogKeepsFailuresOnTopAndDownloadsBelowThem) {
+  auto& w = Loaded({{"甲", "版", "missing"}, {"乙", "版", "book-2"}});
+  const QString hint = Hint();
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(Log(), (QStringList{QString::fromStdString(Url("missing")), QString::fromStdString(Url("book-2")), hint, ""}));
+}
+
+TEST_F(Download, AnEmptiedLogTakesFailuresOnly) {
+  auto& w = Loaded({{"甲", "版", "book-1"}, {"乙", "版", "missing"}});
+  w.moLog->setPlainText("");
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(w.moLog->toPlainText(), "") << "a download adds no line to an empty log";
+  EXPECT_EQ(Opened().size(), 1u);
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(Log(), (QStringList{QString::fromStdString(Url("missing")), ""}));
+}
+
+TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
+  const std::string backslashChar = gbk::ToUtf8("\x81\x5C");  // second byte 0x5C
+  auto& w = Loaded({{"a/b:c\\d" + backslashChar, "人教/版", "book-1"}});
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  const auto local = Folder() / "assets" / ("a_b_c_d" + backslashChar + "_人教_版.pdf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(local));
+  EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{local});
+}
+
+TEST_F(Download, TwoBooksWithOneTitleAndEditionShareTheFile) {
+  auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"同名", "人教版", "book-2"}});
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(fetched_.size(), 1u);
+  EXPECT_EQ(Opened().size(), 2u);
+  EXPECT_EQ(std::filesystem::file_size(Local("同名", "人教版")), 9999u);
+}
+
+TEST_F(Download, ARowWithoutABookDoesNothing) {
+  auto& w = Loaded({{"甲", "版", "book-1"}});
+  w.sgBooks->SetCells(3, 1, "");
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_TRUE(fetched_.empty());
+  EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
+}
+
+// A second click while the first download runs starts a second download
+// inside the first; both end with the whole file.
+TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
+  auto& w = Loaded({{"大书", "人教版", "big-20mb"}});
+  bool clicked = false;
+  w.FetchUrl = [&](const std::string& url, const std::filesystem::path& file, std::string& text) {
+    fetched_.push_back(url);
+    if (!clicked) {
+      clicked = true;
+      QTimer::singleShot(0, w.btnOpen, [&] { QTest::mouseClick(w.btnOpen, Qt::LeftButton); });
+    }
+    w.NetworkFetch(url, file, text);
+  };
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(fetched_.size(), 2u);
+  EXPECT_EQ(Opened().size(), 2u);
+  const auto local = Local("大书", "人教版");
+  EXPECT_EQ(ReadFileBytes(local), ReadFileBytes(service_.www / "edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), 1);
+}
+
+}  // namespace

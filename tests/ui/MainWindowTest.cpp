@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "ui/ErrorReport.h"
+#include "ui/LogMemo.h"
+#include "ui/SilentWebPage.h"
+#include "ui/StatusBar.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitStringGrid.h"
+#include "support/BooksFixture.h"
+#include "support/Gbk.h"
+#include "support/TempDir.h"
+#include "support/WindowFixture.h"
+
+namespace {
+
+using MainWindow = WindowFixture;
+
+TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
+  auto& w = Window();
+  EXPECT_EQ(w.windowTitle(), QString::fromUtf8("澄页电子教科书下载 v1.3"));
+  EXPECT_EQ(w.size(), QSize(1147, 711));
+
+  EXPECT_EQ(w.sgBooks->RowCount(), 3000);
+  EXPECT_TRUE(w.sgBooks->FRowNumbers);
+  EXPECT_EQ(w.sgBooks->Cells(0, 0), G("序号"));
+  EXPECT_EQ(w.sgBooks->Cells(1, 0), G("标题"));
+  EXPECT_EQ(w.sgBooks->Cells(2, 0), G("版本"));
+  EXPECT_EQ(w.sgBooks->Cells(3, 0), "");
+  EXPECT_EQ(w.sgBooks->ColWidth(1), 332);
+
+  struct Drop {
+    QComboBox* box;
+    int items;
+    const char* last;
+  };
+  for (const Drop& d : {Drop{w.cbxND, 4, "高中"}, Drop{w.cbxKM, 15, "活动手册"}, Drop{w.cbxCB, 56, "聋校"}}) {
+    EXPECT_EQ(d.box->count(), d.items);
+    EXPECT_EQ(d.box->currentIndex(), 0);
+    EXPECT_EQ(d.box->currentText(), QString::fromUtf8("全部"));
+    EXPECT_EQ(d.box->itemText(d.items - 1), QString::fromUtf8(d.last));
+    EXPECT_FALSE(d.box->isEditable());
+  }
+  EXPECT_EQ(w.btnOpen->text(), QString::fromUtf8("打开"));
+  EXPECT_EQ(w.btnNext->text(), QString::fromUtf8("下一页"));
+  EXPECT_EQ(w.btnNext->property("Tag").toInt(), 1);
+  EXPECT_EQ(w.btnPre->text(), QString::fromUtf8("上一页"));
+  EXPECT_EQ(w.btnPre->property("Tag").toInt(), -1);
+  EXPECT_EQ(w.btnNext->geometry().x(), 697) << "the next-page button stands left of the previous-page one";
+  EXPECT_EQ(w.Label1->text(), QString::fromUtf8("年段"));
+
+  EXPECT_EQ(w.moLog->Lines().first(),
+            QString::fromUtf8("如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
+                              "或把/assets/替换成/assets_document/  复制链接到浏览器上下载"));
+  ASSERT_EQ(w.StatusBar1->PanelCount(), 5);
+  EXPECT_EQ(w.StatusBar1->PanelText(0), QString::fromUtf8("状态"));
+  for (int p = 1; p <= 4; ++p) EXPECT_EQ(w.StatusBar1->PanelText(p), QString());
+  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_EQ(w.Timer1->interval(), 1000);
+  EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser starts once the list is on screen";
+  Shown();
+  QTRY_COMPARE_WITH_TIMEOUT(w.WebBrowser1->url(), QUrl("about:blank"), 5000);
+}
+
+TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
+  auto& w = Shown();
+  for (const int width : {1147, 1400}) {
+    w.resize(width, 711);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.sgBooks->geometry(), QRect(0, 0, 673, 573));
+    EXPECT_EQ(w.WebBrowser1->geometry(), QRect(673, 0, width - 673, 573));
+    EXPECT_EQ(w.moLog->geometry(), QRect(0, 573, width, 70));
+    EXPECT_EQ(w.GroupBox1->geometry(), QRect(0, 643, width, 49));
+    EXPECT_EQ(w.StatusBar1->geometry(), QRect(0, 692, width, 19));
+  }
+}
+
+TEST_F(MainWindow, ResizeMovesTheEdgeOfPanelThree) {
+  auto& w = Window();
+  w.show();
+  for (const int width : {1147, 900, 1600}) {
+    w.resize(width, 711);
+    QCoreApplication::processEvents();
+    const int outer = w.frameGeometry().width();
+    EXPECT_EQ(w.StatusBar1->PanelWidth(3), outer - 500);
+    EXPECT_EQ(w.StatusBar1->PanelRect(0).right() + 1, 50);
+    EXPECT_EQ(w.StatusBar1->PanelRect(1).right() + 1, 150);
+    EXPECT_EQ(w.StatusBar1->PanelRect(2).right() + 1, 350);
+    EXPECT_EQ(w.StatusBar1->PanelRect(3).right() + 1, outer - 150);
+    EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, w.StatusBar1->width());
+  }
+}
+
+struct StartCase {
+  const char* name;
+  std::vector<FixtureBook> books;  // written to books.xl; an empty title ends the list
+  int listed;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartFromCache : public WindowFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartFromCache, ListsTheCachedBooksAboutASecondAfterStart) {
+  const StartCase& c = GetParam();
+  WriteBooksFile(Folder() / "books.xl", c.books);
+  if (c.books.empty()) WriteFileBytes(Folder() / "books.xl", "");
+  auto& w = Window();
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString());
+  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("加载完成"), 3000);
+  EXPECT_FALSE(w.Timer1->isActive());
+  EXPECT_EQ(w.sgBooks->RowCount(), c.listed + 1);
+  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 %1").arg(c.listed));
+  EXPECT_EQ(w.Books().BookCount, c.listed);
+  if (c.listed > 0) {
+    EXPECT_EQ(w.sgBooks->Cells(1, c.listed), G(c.books[static_cast<std::size_t>(c.listed - 1)].title));
+    EXPECT_EQ(w.sgBooks->Cells(2, 1), G(c.books[0].edition));
+    EXPECT_EQ(w.sgBooks->Cells(3, c.listed), std::to_string(c.listed));
+  }
+}
+
+std::vector<FixtureBook> WithEmptyTitleAt(int hole, int n) {
+  auto books = NumberedBooks(n);
+  books[static_cast<std::size_t>(hole - 1)].title = "";
+  return books;
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, StartFromCache,
+                         ::testing::Values(StartCase{"EmptyFile", {}, 0},
+                                           StartCase{"ThreeThousandBooks", NumberedBooks(3000), 3000},
+                                           StartCase{"EmptyTitleMidTable", WithEmptyTitleAt(6, 10), 5}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainWindow, PickingAnItemFiltersTheWholeTable) {
+  WriteBooksFile(Folder() / "books.xl", {{"数学一年级上册", "人教版"},
+                                         {"语文七年级下册", "统编版"},
+                                         {"数学八年级上册", "北师大版"},
+                                         {"数学九年级下册", "北师大版"}});
+  auto& w = Window();
+  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 5, 3000);
+
+  // The user picks "初中" with the keyboard, as from the closed list.
+  w.cbxND->setFocus();
+  QTest::keyClick(w.cbxND, Qt::Key_Down);
+  QTest::keyClick(w.cbxND, Qt::Key_Down);
+  ASSERT_EQ(w.cbxND->currentText(), QString::fromUtf8("初中"));
+  EXPECT_EQ(w.sgBooks->RowCount(), 4);
+  EXPECT_EQ(w.sgBooks->Cells(3, 1), "2");
+  EXPECT_EQ(w.sgBooks->Cells(3, 3), "4");
+  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("当前 3"));
+
+  w.cbxKM->setFocus();
+  QTest::keyClick(w.cbxKM, Qt::Key_Down);
+  QTest::keyClick(w.cbxKM, Qt::Key_Down);  // 数学
+  EXPECT_EQ(w.sgBooks->RowCount(), 3);
+  EXPECT_EQ(w.sgBooks->Cells(1, 1), G("数学八年级上册"));
+  EXPECT_EQ(w.sgBooks->Cells(3, 1), "3");
+  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("当前 2"));
+}
+
+TEST_F(MainWindow, FilterKeepsOrClampsTheCurrentRowAndPreviewsNothing) {
+  std::vector<FixtureBook> books;
+  for (int k = 1; k <= 40; ++k) books.push_back({(k % 2 ? "语文 " : "数学 ") + std::to_string(k), "人教版"});
+  books[19].title = "语文一年级";
+  books[21].title = "语文二年级";
+  books[23].title = "语文三年级";
+  WriteBooksFile(Folder() / "books.xl", books);
+  auto& w = Window();
+  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 41, 3000);
+  w.sgBooks->SetRow(5);
+
+  w.cbxKM->setFocus();
+  QTest::keyClick(w.cbxKM, Qt::Key_Down);  // 语文: the 20 odd books and three more
+  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("当前 23"));
+  EXPECT_EQ(w.sgBooks->Row(), 5) << "the list still reaches row 5";
+  EXPECT_EQ(w.sgBooks->Cells(3, 5), "9") << "which now holds another book";
+
+  w.cbxND->setFocus();
+  QTest::keyClick(w.cbxND, Qt::Key_Down);  // 小学: the three with a grade
+  EXPECT_EQ(w.sgBooks->RowCount(), 4);
+  EXPECT_EQ(w.sgBooks->Row(), 3) << "moved to the last row";
+
+  QTest::keyClick(w.cbxND, Qt::Key_Down);  // 初中: none
+  EXPECT_EQ(w.sgBooks->RowCount(), 1);
+  EXPECT_EQ(w.sgBooks->Row(), 0) << "the header row when nothing passed";
+
+  QTest::keyClick(w.cbxND, Qt::Key_Up);
+  QTest::keyClick(w.cbxND, Qt::Key_Up);  // 全部 again
+  EXPECT_EQ(w.sgBooks->RowCount(), 24);
+  EXPECT_EQ(w.CurPage(), 0) << "no preview follows a filter";
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("加载完成"));
+  EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser was never asked to show a page";
+}
+
+TEST_F(MainWindow, CloseSavesTheTableWhenRowOneHoldsATitle) {
+  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
+  auto& w = Window();
+  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  std::filesystem::remove(Folder() / "books.xl");
+  // A filter that lists nothing leaves row 1's texts in the cell store.
+  w.cbxND->setFocus();
+  QTest::keyClick(w.cbxND, Qt::Key_Down);
+  ASSERT_EQ(w.sgBooks->RowCount(), 1);
+
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
+}
+
+TEST_F(MainWindow, CloseSavesNothingBeforeAnyBookIsListed) {
+  WriteFileBytes(Folder() / "books.xl", "old");
+  auto& w = Window();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(ReadFileBytes(Folder() / "books.xl"), "old");
+}
+
+TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
+  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
+  auto& w = Window();
+  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  w.show();
+  std::filesystem::remove_all(Folder());  // nowhere to save to
+
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].first, QString::fromUtf8("澄页电子教科书下载"));
+  EXPECT_TRUE(Errors()[0].second.contains(QString::fromStdString((Folder() / "books.xl").string())));
+  EXPECT_TRUE(Errors()[0].second.endsWith(QLatin1Char('.')));
+
+  std::filesystem::create_directories(Folder());
+  EXPECT_TRUE(w.close()) << "the next close tries again";
+}
+
+TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAboveIt) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"Permission denied", "Permission denied."}, Case{"done.", "done."},
+                        Case{"(errno 13)", "(errno 13)"}, Case{"100%", "100%"}, Case{"a-", "a-"},
+                        Case{"a/", "a/."}, Case{"无法创建文件", "无法创建文件."}, Case{"", ""}})
+    EXPECT_EQ(error_report::MessageText(c.in), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(MainWindow, AnErrorInAHandlerEndsThatHandlerOnly) {
+  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
+  auto& w = Window();
+  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  // A row whose index lies outside the table: the command fails, is
+  // reported, and the window goes on.
+  w.sgBooks->SetCells(3, 2, "4000");
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  ASSERT_EQ(Errors().size(), 1u);
+  w.sgBooks->SetRow(1);
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  EXPECT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(w.StatusBar1->PanelText(3), QString::fromUtf8("人教版 - 2.jpg"));
+}
+
+TEST_F(MainWindow, RefusesEveryNewWindowThePageAsksFor) {
+  auto& w = Shown();
+  auto* page = dynamic_cast<TSilentWebPage*>(w.WebBrowser1->page());
+  ASSERT_NE(page, nullptr);
+  int asked = 0;
+  auto refuse = page->OnNewWindow;
+  page->OnNewWindow = [&](bool& cancel) {
+    ++asked;
+    refuse(cancel);
+    EXPECT_TRUE(cancel);
+  };
+  QSignalSpy loaded(w.WebBrowser1, &QWebEngineView::loadFinished);
+  w.WebBrowser1->setHtml("<p>page</p>", QUrl("about:blank"));
+  ASSERT_TRUE(loaded.wait(10000));
+  const int pages = static_cast<int>(w.findChildren<QWebEnginePage*>().size());
+
+  w.WebBrowser1->page()->runJavaScript("window.open('https://127.0.0.1:1/popup'); 1");
+  QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
+  QTest::qWait(200);
+  EXPECT_EQ(w.WebBrowser1->url(), QUrl("about:blank"));
+  EXPECT_EQ(static_cast<int>(w.findChildren<QWebEnginePage*>().size()), pages);
+  EXPECT_EQ(QApplication::topLevelWidgets().count(&w), 1);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Runs a test program on its own virtual X display: the browser engine
+# needs one. As root the engine's sandbox cannot start, so tests turn it off.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=xcb
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
