@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark and prints the figures. The network figures
+# run against the sample service (with its 200 MB file) on loopback.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+BUILD_DIR=$build "$root/scripts/build.sh" -DBUILD_BENCHMARKS=ON
+
+echo "== catalogue"
+"$build/bench/catalogue_bench"
+echo "== window"
+"$root/tests/ui/run-with-display.sh" "$build/bench/window_bench" 2>/dev/null
+echo "== network"
+service=$(mktemp -d)
+trap '"$root/tools/sample-service/stop.sh" "$service"; rm -rf "$service"' EXIT
+"$root/tools/sample-service/start.sh" "$service" --big >/dev/null
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service"
