@@ -67,6 +67,23 @@ TEST(StartupLoad, EmptyTitleEndsTheListButStaysInTheTable) {
   EXPECT_EQ((*books)[4].Title.View(), "d");
 }
 
+// Any bytes at all: every length byte may claim more than its field holds.
+TEST(StartupLoad, ArbitraryBytesListWithoutReadingPastAField) {
+  TempDir dir;
+  std::string bytes(BooksFileSize, '\xFF');
+  for (std::size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+  WriteFileBytes(dir / "books.xl", bytes);
+  auto books = std::make_unique<TBookTable>();
+  RecordingView view;
+  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_EQ(books->BookCount, MaxBooks);
+  for (int row = 1; row <= MaxBooks; ++row) {
+    EXPECT_LE(view.Cell(1, row).size(), 80u);
+    EXPECT_LE(view.Cell(2, row).size(), 50u);
+  }
+  EXPECT_EQ(view.Cell(1, 1), bytes.substr(38, 80));
+}
+
 TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsResultDecidesTheEnd) {
   for (const bool imported : {true, false}) {
     TempDir dir;
