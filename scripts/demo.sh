@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-BUILD_DIR=$build "$root/scripts/build.sh"
+BUILD_DIR=$build BUILD_TARGETS=chengye-textbooks-demo "$root/scripts/build.sh"
 
 ports=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^DEMO_HTTPS_PORT:STRING=//p;s/^DEMO_HTTP_PORT:STRING=//p' | tr '\n' ' ')
 read -r https_port http_port <<<"$ports"
