@@ -2,7 +2,11 @@
 // the whole catalogue import and a 200 MB download, each beside curl doing
 // the same work. Prints figures; asserts nothing.
 //
-//   fetch_bench SERVICE_DIR
+//   fetch_bench SERVICE_DIR import|download
+//
+// Each figure wants a fresh process: the import's first run pays for the
+// program's one-time set-up as curl's run does, and the download's memory
+// figure is the growth of the process's high-water mark.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,8 +81,9 @@ double Best(int runs, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s SERVICE_DIR\n", argv[0]);
+  const std::string mode = argc == 3 ? argv[2] : "";
+  if (mode != "import" && mode != "download") {
+    std::fprintf(stderr, "usage: %s SERVICE_DIR import|download\n", argv[0]);
     return 2;
   }
   auto env = ReadEnv(std::filesystem::path(argv[1]) / "service.env");
@@ -88,8 +93,7 @@ int main(int argc, char** argv) {
   const auto downloads = std::filesystem::temp_directory_path() / "tb-fetch-bench";
   std::filesystem::create_directories(downloads);
 
-  // The 200 MB download first, while the process is small, so the memory
-  // high-water mark shows what the download itself adds.
+  if (mode == "download") {
   const std::string bigUrl = "https://" + host + "/edu_product/esp/assets_document/big-200mb.pkg/pdf.pdf";
   Clock::duration longestGap{};
   auto lastPump = Clock::now();
@@ -115,6 +119,14 @@ int main(int argc, char** argv) {
     return Seconds(Clock::now() - start);
   }));
   const double mb = std::stod(count) / 1e6;
+  std::printf("Download of %.0f MB in file mode:\n", mb);
+  std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
+              mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
+  std::printf("  peak memory growth %ld KB\n  longest gap between two pumps %.1f ms\n", rssGrowth,
+              Seconds(longestGap) * 1e3);
+  std::filesystem::remove_all(downloads);
+  return 0;
+  }
 
   // The import against the version file and every part file in one curl run.
   std::vector<std::string> curlImport = {"curl", "-s", "--cacert", ca};
@@ -126,7 +138,7 @@ int main(int argc, char** argv) {
     curlImport.push_back("/dev/null");
     curlImport.push_back(u);
   }
-  const double ourImport = Best(5, [&] {
+  auto import = [&] {
     auto books = std::make_unique<TBookTable>();
     NullView view;
     const auto start = Clock::now();
@@ -136,17 +148,16 @@ int main(int argc, char** argv) {
       return text;
     });
     return Seconds(Clock::now() - start);
-  });
+  };
+  const double firstImport = import();
+  const double ourImport = Best(5, import);
   const double curlImportTime = Best(5, [&] { return RunCommand(curlImport); });
 
   std::printf("Catalogue import (version + 3 part files, 3000 books stored):\n");
-  std::printf("  program  %7.1f ms\n  curl     %7.1f ms (fetch only)\n  ratio    %7.2f\n", ourImport * 1e3,
-              curlImportTime * 1e3, ourImport / curlImportTime);
-  std::printf("Download of %.0f MB in file mode:\n", mb);
-  std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
-              mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
-  std::printf("  peak memory growth %ld KB\n  longest gap between two pumps %.1f ms\n", rssGrowth,
-              Seconds(longestGap) * 1e3);
+  std::printf("  program  %7.1f ms first run in the process, %.1f ms best of 5 after it\n", firstImport * 1e3,
+              ourImport * 1e3);
+  std::printf("  curl     %7.1f ms best of 5 runs (fetch only, one process each)\n", curlImportTime * 1e3);
+  std::printf("  ratio    %7.2f first run, %.2f best\n", firstImport / curlImportTime, ourImport / curlImportTime);
   std::filesystem::remove_all(downloads);
   return 0;
 }

@@ -15,4 +15,5 @@ echo "== network"
 service=$(mktemp -d)
 trap '"$root/tools/sample-service/stop.sh" "$service"; rm -rf "$service"' EXIT
 "$root/tools/sample-service/start.sh" "$service" --big >/dev/null
-NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" import
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" download
