@@ -30,6 +30,7 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 
 void TAtomicFile::Write(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
+  const off_t start = written_;
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
@@ -38,7 +39,12 @@ void TAtomicFile::Write(const void* data, std::size_t size) {
     }
     p += n;
     size -= static_cast<std::size_t>(n);
+    written_ += n;
   }
+  // Let the disk start on these bytes now, while more arrive, so the flush
+  // in Commit has only the last of them left to wait for. Only a hint: an
+  // error here shows again, and is reported, in Commit.
+  ::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
 }
 
 void TAtomicFile::Commit() {

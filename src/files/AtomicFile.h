@@ -21,4 +21,5 @@ class TAtomicFile {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  long long written_ = 0;
 };

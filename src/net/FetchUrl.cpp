@@ -28,7 +28,10 @@ constexpr long kMaxRedirects = 10;
 constexpr long kReceiveBufferSize = 64 * 1024;
 // The file is written in pieces of this size rather than block by block.
 constexpr std::size_t kWriteChunk = 1024 * 1024;
-constexpr int kPumpIntervalMs = 50;
+// The window handles its events this often while a transfer runs, whether
+// data flows or not. Pumping after every block instead lets the window's
+// repaints, not the network, set the pace of a download.
+constexpr std::chrono::milliseconds kPumpInterval{20};
 
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -212,16 +215,18 @@ bool Transfer(const std::string& url, BodySink& sink, const TFetchSettings& sett
 
   if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return false;
   int running = 1;
+  auto lastPump = std::chrono::steady_clock::now();
   while (running > 0) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-    if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, kPumpIntervalMs, nullptr);
+    if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kPumpInterval.count()), nullptr);
     // Outside any libcurl callback, so a handler may start a fetch of its own.
     // Time spent in such handlers (a whole nested download, say) is not the
     // server's silence.
-    if (hooks.Pump) {
-      const auto pumpStart = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (hooks.Pump && now - lastPump >= kPumpInterval) {
       hooks.Pump();
-      sink.Excuse(std::chrono::steady_clock::now() - pumpStart);
+      lastPump = std::chrono::steady_clock::now();
+      sink.Excuse(lastPump - now);
     }
     // libcurl's low-speed limit averages over several seconds; what the user
     // waits on is plain silence.

@@ -22,9 +22,9 @@ struct TFetchSettings {
 struct TFetchHooks {
   // Called after each block of at most 8192 bytes with the running total.
   std::function<void(std::uint64_t total)> Progress;
-  // Lets the window handle its pending messages. Called after every block
-  // and at least every 50 ms while the transfer waits for data; a handler it
-  // runs may start another fetch.
+  // Lets the window handle its pending messages. Called every 20 ms or so
+  // while the transfer runs, data or no data; a handler it runs may start
+  // another fetch.
   std::function<void()> Pump;
 };
 

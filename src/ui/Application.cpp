@@ -2,9 +2,10 @@
 
 #include "ErrorReport.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationDisplayName(QString::fromUtf8(error_report::ApplicationTitle));
-}
+// The application title shows as the window's caption and the error box's
+// caption, both set where they are made: a display name here would be
+// appended to the caption by the desktop.
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   bool handled = false;

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -124,6 +125,12 @@ void TfrmMain::BuildControls() {
   browserPlace_->setAutoFillBackground(true);
   browserPlace_->setBackgroundRole(QPalette::Base);
   sgBooks->viewport()->installEventFilter(this);
+  // The browser draws through OpenGL. A window that gets such a child only
+  // after it is on screen replaces its native window, which the desktop
+  // shows as the window vanishing and coming back (and which drops a close
+  // request addressed to the old one). A hidden OpenGL child from the start
+  // gives the window the right kind of native window at once.
+  (new QOpenGLWidget(this))->hide();
 
   moLog = new TLogMemo(this);
   moLog->setObjectName(QStringLiteral("moLog"));

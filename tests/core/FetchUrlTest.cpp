@@ -190,7 +190,7 @@ TEST_F(FetchUrlTest, TimeSpentInANestedFetchIsNotTheServersSilence) {
     started = true;
     net::FetchUrl(server_->Url("/stall"), {}, inner, {.ExtraCaBundle = dir_ / "ca.pem"}, {});
   };
-  EXPECT_EQ(Text(server_->Url("/bytes/300000")), TestServer::Pattern(300000));
+  EXPECT_EQ(Text(server_->Url("/slow")).size(), 20000u);
   EXPECT_EQ(inner.size(), 4000u);
 }
 

@@ -89,6 +89,18 @@ void TestServer::AddStandardRoutes() {
                              });
   });
 
+  // 20,000 bytes in pieces of 1,000, one every 50 ms: a transfer that keeps
+  // flowing for a second.
+  https_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(20000, "application/octet-stream",
+                             [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               if (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                               const std::string piece = Pattern(1000);
+                               sink.write(piece.data(), piece.size());
+                               return true;
+                             });
+  });
+
   https_.Get("/text/utf8", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("人教版·数学 ok", "text/plain; charset=utf-8");
   });

@@ -1,0 +1,472 @@
+// The real program, built for the sample service, driven from outside: real
+// X input events in, screenshots and the files it writes out. Nothing of the
+// program runs in this process; the window's own status bar class is used
+// only to draw the texts the screenshots are compared with.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "ProgramHarness.h"
+#include "ScreenReader.h"
+#include "XSession.h"
+#include "catalogue/BookTable.h"
+#include "catalogue/Filter.h"
+#include "catalogue/Import.h"
+#include "net/FetchUrl.h"
+#include "support/BooksFixture.h"
+#include "support/RecordingView.h"
+#include "support/SampleService.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The window's caption. Qt puts the application's display name behind it in
+// the X title, so windows are matched by how their title begins.
+const QString kTitle = QString::fromUtf8("澄页电子教科书下载 v1.3");
+
+// The window's client area and the design bounds of its controls, in client
+// pixels. Without a window manager there is no frame: the client area is the
+// whole window.
+constexpr QSize kClientSize{1147, 711};
+constexpr QRect kListArea{0, 0, 673, 573};
+constexpr QRect kBrowserArea{673, 0, 1147 - 673, 573};
+constexpr QRect kStatusBar{0, 692, 1147, 19};
+constexpr QPoint kGroupBox{0, 643};
+constexpr QRect kStageBox = QRect(40, 16, 57, 20).translated(kGroupBox);
+constexpr QRect kOpenButton = QRect(504, 10, 145, 33).translated(kGroupBox);
+constexpr QRect kNextButton = QRect(697, 10, 97, 33).translated(kGroupBox);
+constexpr QRect kPreviousButton = QRect(841, 10, 97, 33).translated(kGroupBox);
+// Row 1 of the list: below the list's border and the 20-pixel header row
+// with its grid line, in the title column.
+constexpr QPoint kFirstRowTitle{200, 1 + 21 + 10};
+
+// Off the window, where the pointer can change nothing the test looks at.
+constexpr QPoint kPointerParking{2, 2};
+
+// Page colours of the sample service (catalogue-summary.json); JPEG keeps
+// them within a few units.
+const QColor kPage1Colour(200, 30, 30);
+const QColor kPage2Colour(30, 90, 200);
+constexpr int kColourTolerance = 12;
+// A page image at the browser's height covers far more than this.
+constexpr int kPagePixels = 20000;
+
+constexpr int kCataloguePanel = 1;
+constexpr int kActivityPanel = 2;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 20) {
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    if (condition()) return true;
+    if (timer.elapsed() > timeoutMs) return false;
+    QThread::msleep(static_cast<unsigned long>(intervalMs));
+  }
+}
+
+void PrintFigure(const std::string& what, double ms) {
+  std::printf("[  FIGURE  ] %s: %.0f ms\n", what.c_str(), ms);
+  std::fflush(stdout);
+}
+
+double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// What the sample catalogue gives when the core imports it in this process:
+// the number a filter lists and the first book it lists.
+struct FilterExpectation {
+  int listed = 0;
+  std::string firstId;
+};
+
+FilterExpectation ExpectedStageFilter(const SampleService& service, int stage) {
+  auto books = std::make_unique<TBookTable>();
+  RecordingView importView;
+  const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
+  const bool imported = ImportCatalogue(*books, importView, service.host, [&](const std::string& url) {
+    std::string text;
+    net::FetchUrl(url, {}, text, settings, {});
+    return text;
+  });
+  EXPECT_TRUE(imported);
+  RecordingView filterView;
+  TFilterSelection selection;
+  selection.Stage = stage;
+  FilterExpectation expectation;
+  expectation.listed = FilterBooks(*books, selection, filterView);
+  const std::string index = filterView.Cell(IndexColumn, 1);
+  if (!index.empty()) expectation.firstId = std::string((*books)[std::stoi(index)].Id.View());
+  return expectation;
+}
+
+// The PDF the service sends for a book id: its own file if it has one,
+// otherwise the sample every other id gets.
+fs::path ServedPdf(const SampleService& service, const std::string& id) {
+  const fs::path own = service.www / "edu_product" / "esp" / "assets_document" / (id + ".pkg") / "pdf.pdf";
+  return fs::exists(own) ? own : service.www / "edu_product" / "esp" / "default.pdf";
+}
+
+class ProgramEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok()) << "no X display with XTest";
+    fs::create_directories(E2E_ARTIFACT_DIR);
+    log_ = Artifact("program.log");
+    fs::remove(log_);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      SaveScreenshots();
+      ReportProgramState();
+    }
+    program_.Kill();
+    service_.Stop();
+  }
+
+  // --- setting up ---------------------------------------------------------
+
+  void StartService() {
+    const QString problem = service_.Start();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    service_info_ = SampleService::Load();
+  }
+
+  // A file under the build folder, named after the running test.
+  static fs::path Artifact(const std::string& suffix) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return fs::path(E2E_ARTIFACT_DIR) / (name + "-" + suffix);
+  }
+
+  void MakeProgramFolder() { folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM); }
+  const fs::path& ProgramFolder() const { return folder_->Path(); }
+
+  void MakeHome() {
+    home_ = std::make_unique<e2e::DesktopHome>();
+    const QString problem = home_->TrustAuthority(service_info_.caBundle);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+  }
+
+  // Spawns the program from its folder; the clock for the start-up figures
+  // starts here.
+  void StartProgram() {
+    x_.MovePointer(kPointerParking);
+    window_ = 0;
+    sinceSpawn_.start();
+    ASSERT_TRUE(program_.Start(folder_->Program(), home_->Environment(), log_))
+        << "cannot start " << folder_->Program();
+    std::printf("program %ld started in %s; its output goes to %s\n", program_.Pid(), ProgramFolder().c_str(),
+                log_.c_str());
+  }
+
+  void WaitForWindow() {
+    QString title;
+    const bool found = PollUntil(
+        [&] {
+          window_ = x_.FindWindowByTitle(kTitle, program_.Pid(), &title);
+          return window_ != 0 || !program_.Running();
+        },
+        60000, 10);
+    ASSERT_TRUE(found && window_ != 0) << "no window titled " << kTitle.toStdString() << " from the program";
+    EXPECT_EQ(title, kTitle) << "the caption is the program's own, with nothing appended";
+    origin_ = x_.WindowOrigin(window_);
+    std::printf("window \"%s\" at %d,%d\n", title.toUtf8().constData(), origin_.x(), origin_.y());
+    ASSERT_EQ(x_.WindowSize(window_), kClientSize) << "every control's place below follows from this size";
+    // No window manager: the outer width is the client width.
+    reader_ = std::make_unique<screen::TPanelReader>(kClientSize.width(), kStatusBar.height(), kClientSize.width());
+  }
+
+  // The program's window as it is now. It must be the one found at the
+  // start: a window that replaces its native window when the browser starts
+  // flickers on a desktop and loses requests sent to the old one.
+  x11::WindowId ProgramWindow() {
+    const x11::WindowId window = x_.FindWindowByTitle(kTitle, program_.Pid());
+    EXPECT_EQ(window, window_) << "the program's window was replaced";
+    if (window != 0) {
+      window_ = window;
+      origin_ = x_.WindowOrigin(window);
+    }
+    return window;
+  }
+
+  // --- looking ------------------------------------------------------------
+
+  QImage GrabClient(const QRect& clientRect) {
+    lastShot_ = screen::Grab(clientRect.translated(origin_));
+    return lastShot_;
+  }
+
+  QImage GrabStatusBar() { return GrabClient(kStatusBar); }
+
+  bool PanelShows(const QImage& bar, int panel, const QString& text) { return reader_->Shows(bar, panel, text); }
+
+  // Waits until panel 1 and panel 2 show the given texts together.
+  bool WaitForPanels(const QString& panel1, const QString& panel2, int timeoutMs) {
+    return PollUntil(
+        [&] {
+          const QImage bar = GrabStatusBar();
+          return PanelShows(bar, kCataloguePanel, panel1) && PanelShows(bar, kActivityPanel, panel2);
+        },
+        timeoutMs);
+  }
+
+  // The list once it has stopped changing: four grabs in a row alike, a
+  // quarter of a second apart.
+  QImage SettledListArea() {
+    QImage previous = GrabClient(kListArea);
+    int alike = 0;
+    const bool settled = PollUntil(
+        [&] {
+          QImage now = GrabClient(kListArea);
+          alike = screen::SameImage(now, previous) ? alike + 1 : 0;
+          previous = now;
+          return alike == 3;
+        },
+        20000, 250);
+    return settled ? previous : QImage();
+  }
+
+  int BrowserPixelsOf(QColor colour) {
+    return screen::CountPixelsNear(GrabClient(kBrowserArea), QRect(QPoint(0, 0), kBrowserArea.size()), colour,
+                                   kColourTolerance);
+  }
+
+  bool WaitForPage(QColor shown, QColor gone) {
+    return PollUntil([&] { return BrowserPixelsOf(shown) >= kPagePixels && BrowserPixelsOf(gone) == 0; }, 30000, 50);
+  }
+
+  // --- acting -------------------------------------------------------------
+
+  void ClickClient(QPoint clientPoint) { x_.Click(origin_ + clientPoint); }
+
+  // Closes the window as a window manager would and waits for the program
+  // to end.
+  void CloseProgram() {
+    const x11::WindowId window = ProgramWindow();
+    ASSERT_NE(window, 0u) << "the program's window is gone before the close";
+    x_.AskToClose(window);
+    ASSERT_TRUE(program_.WaitForExit(30000)) << "the program did not end after WM_DELETE_WINDOW";
+    EXPECT_EQ(program_.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.ExitCode(), 0);
+    program_.Kill();  // helpers of the browser engine left behind, if any
+  }
+
+  // Clicks the open button and waits until the PDF handler was started on a
+  // file; returns that file. The times from the click: to "下载完成" in
+  // panel 2 (the download, and the launch of xdg-open, which does not wait),
+  // and to the handler's start (xdg-open's own work included).
+  struct OpenTimes {
+    double toDone = 0;
+    double toHandler = 0;
+  };
+  std::optional<fs::path> OpenAndWaitForHandler(OpenTimes* times, int timeoutMs) {
+    const std::size_t before = home_->OpenedFiles().size();
+    QElapsedTimer timer;
+    timer.start();
+    ClickClient(kOpenButton.center());
+    const bool started = PollUntil(
+        [&] {
+          if (times->toDone == 0 && PanelShows(GrabStatusBar(), kActivityPanel, U("下载完成")))
+            times->toDone = Milliseconds(timer);
+          if (times->toHandler == 0 && home_->OpenedFiles().size() > before) times->toHandler = Milliseconds(timer);
+          return times->toDone > 0 && times->toHandler > 0;
+        },
+        timeoutMs, 2);
+    if (times->toHandler == 0) return std::nullopt;
+    EXPECT_TRUE(started) << "panel 2 never showed \"下载完成\"";
+    return fs::path(home_->OpenedFiles().back());
+  }
+
+  static void SaveImage(const QImage& image, const std::string& suffix, const char* what) {
+    const fs::path file = Artifact(suffix);
+    if (!image.isNull() && image.save(QString::fromStdString(file.string())))
+      std::printf("%s: %s\n", what, file.c_str());
+  }
+
+  // Whether the program was still there when the test failed, and how it
+  // ended if not.
+  void ReportProgramState() {
+    if (program_.Pid() == 0) return;
+    if (program_.Running())
+      std::printf("the program (%ld) was still running\n", program_.Pid());
+    else if (program_.ExitStatus() == QProcess::CrashExit)
+      std::printf("the program (%ld) had ended by signal %d\n", program_.Pid(), program_.ExitCode());
+    else
+      std::printf("the program (%ld) had ended with exit code %d\n", program_.Pid(), program_.ExitCode());
+  }
+
+  void SaveScreenshots() {
+    SaveImage(screen::Grab(QRect(0, 0, 1280, 1024)), "screen.png", "screenshot of the failure");
+    SaveImage(lastShot_, "last-grab.png", "last grab the test looked at");
+  }
+
+  x11::XSession x_;
+  e2e::SampleServiceControl service_{SAMPLE_SERVICE_DIR, DEMO_HTTPS_PORT, DEMO_HTTP_PORT};
+  SampleService service_info_;
+  std::unique_ptr<e2e::DesktopHome> home_;
+  std::unique_ptr<e2e::ProgramFolder> folder_;
+  fs::path log_;
+  e2e::ProgramProcess program_;
+  x11::WindowId window_ = 0;
+  QPoint origin_;
+  std::unique_ptr<screen::TPanelReader> reader_;
+  QImage lastShot_;
+  QElapsedTimer sinceSpawn_;
+};
+
+TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFromTheCache) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  // "小学", item 1 of the stage list, as the core filters the same catalogue.
+  const FilterExpectation primary = ExpectedStageFilter(service_info_, 1);
+  ASSERT_GT(primary.listed, 0);
+  ASSERT_LT(primary.listed, 3000) << "the filter must narrow the list for the check to mean anything";
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+  MakeProgramFolder();
+
+  // First start, no books.xl: the catalogue comes from the service.
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  std::set<int> progressSeen;
+  double importedMs = 0;
+  const bool imported = PollUntil(
+      [&] {
+        const QImage bar = GrabStatusBar();
+        for (int part = 1; part <= 3; ++part)
+          if (PanelShows(bar, kActivityPanel, U("读取数据中 ...%1/3").arg(part))) progressSeen.insert(part);
+        if (importedMs == 0 && PanelShows(bar, kActivityPanel, U("读取完成"))) importedMs = Milliseconds(sinceSpawn_);
+        return importedMs > 0 && PanelShows(bar, kCataloguePanel, U("总数 3000"));
+      },
+      90000, 2);
+  ASSERT_TRUE(imported) << "no \"读取完成\" with \"总数 3000\" after the first start";
+  EXPECT_FALSE(progressSeen.empty()) << "no progress text \"读取数据中 ...i/3\" was ever shown";
+  std::printf("progress texts seen:");
+  for (int part : progressSeen) std::printf(" %d/3", part);
+  std::printf("\n");
+  PrintFigure("first start: spawn to \"读取完成\" (3000 books)", importedMs);
+  // The panel reader tells texts apart, or none of its answers would count.
+  EXPECT_FALSE(PanelShows(GrabStatusBar(), kCataloguePanel, U("总数 2999")));
+  const QImage listAfterImport = SettledListArea();
+  ASSERT_FALSE(listAfterImport.isNull()) << "the book list did not settle";
+
+  // A filter: 小学 in the stage list, picked in its popup with the keyboard.
+  ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
+  x_.FocusWindow(window_);
+  ClickClient(kStageBox.center());
+  x_.PressKey("Down");
+  x_.PressKey("Return");
+  EXPECT_TRUE(
+      PollUntil([&] { return PanelShows(GrabStatusBar(), kCataloguePanel, U("当前 %1").arg(primary.listed)); }, 10000))
+      << "panel 1 never showed \"当前 " << primary.listed << "\"";
+
+  // A click on the first book previews its first page; the buttons step.
+  EXPECT_EQ(BrowserPixelsOf(kPage1Colour), 0) << "the browser shows a page before any preview";
+  ClickClient(kFirstRowTitle);
+  EXPECT_TRUE(WaitForPage(kPage1Colour, kPage2Colour)) << "page 1 never showed";
+  ClickClient(kNextButton.center());
+  EXPECT_TRUE(WaitForPage(kPage2Colour, kPage1Colour)) << "下一页 did not show page 2";
+  ClickClient(kPreviousButton.center());
+  EXPECT_TRUE(WaitForPage(kPage1Colour, kPage2Colour)) << "上一页 did not show page 1 again";
+
+  // The open button downloads the book into assets/ and hands it to the
+  // desktop's PDF handler.
+  OpenTimes open;
+  const std::optional<fs::path> opened = OpenAndWaitForHandler(&open, 60000);
+  ASSERT_TRUE(opened.has_value()) << "the PDF handler was never started";
+  PrintFigure("open, 20,800-byte PDF: click to \"下载完成\"", open.toDone);
+  PrintFigure("open, 20,800-byte PDF: click to PDF handler started", open.toHandler);
+  EXPECT_EQ(opened->parent_path(), ProgramFolder() / "assets");
+  EXPECT_TRUE(fs::is_regular_file(*opened)) << *opened;
+  EXPECT_TRUE(ReadFileBytes(*opened) == ReadFileBytes(ServedPdf(service_info_, primary.firstId)))
+      << *opened << " is not the PDF the service serves for " << primary.firstId;
+
+  // Closed as a window manager would: the catalogue is saved.
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const fs::path cache = ProgramFolder() / "books.xl";
+  ASSERT_TRUE(fs::exists(cache)) << "no books.xl after the close";
+  EXPECT_EQ(fs::file_size(cache), 1050000u);
+
+  // Second start, with the service gone: the same books, from the cache.
+  service_.Stop();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  double cachedMs = 0;
+  const bool loaded = PollUntil(
+      [&] {
+        const QImage bar = GrabStatusBar();
+        if (!PanelShows(bar, kCataloguePanel, U("总数 3000"))) return false;
+        if (cachedMs == 0) cachedMs = Milliseconds(sinceSpawn_);
+        return PanelShows(bar, kActivityPanel, U("加载完成"));
+      },
+      60000, 2);
+  ASSERT_TRUE(loaded) << "no \"加载完成\" with \"总数 3000\" on the start from books.xl";
+  PrintFigure("second start: spawn to \"总数 3000\" (from books.xl)", cachedMs);
+  if (!PollUntil([&] { return screen::SameImage(GrabClient(kListArea), listAfterImport); }, 10000, 100)) {
+    ADD_FAILURE() << "the list differs from the one the import showed";
+    SaveImage(listAfterImport, "list-after-import.png", "the list after the import");
+    SaveImage(lastShot_, "list-from-cache.png", "the list from books.xl");
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(ProgramEndToEnd, OpensATwentyMegabyteBook) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+  MakeProgramFolder();
+  const std::string id = "big-20mb";
+  WriteBooksFile(ProgramFolder() / "books.xl",
+                 {{"大样书", "人教版", id, "https://" + service_info_.host + "/preview/big/"}});
+  const fs::path served = ServedPdf(service_info_, id);
+  ASSERT_EQ(fs::file_size(served), 20971520u) << served;
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(WaitForPanels(U("总数 1"), U("加载完成"), 60000)) << "the one book was not listed";
+  ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
+  x_.FocusWindow(window_);
+  ClickClient(kFirstRowTitle);
+  EXPECT_TRUE(WaitForPage(kPage1Colour, kPage2Colour)) << "page 1 never showed";
+
+  OpenTimes open;
+  const std::optional<fs::path> opened = OpenAndWaitForHandler(&open, 180000);
+  ASSERT_TRUE(opened.has_value()) << "the PDF handler was never started";
+  EXPECT_EQ(opened->parent_path(), ProgramFolder() / "assets");
+  EXPECT_TRUE(ReadFileBytes(*opened) == ReadFileBytes(served)) << *opened << " differs from " << served;
+
+  // The same file over the same connection kind, without the program.
+  TempDir scratch;
+  const QString url = QString::fromStdString("https://" + service_info_.host + "/edu_product/esp/assets_document/" +
+                                             id + ".pkg/pdf.pdf");
+  QElapsedTimer curlTimer;
+  curlTimer.start();
+  QString curlOutput;
+  const int curlCode =
+      e2e::RunCommand(QStringLiteral("curl"),
+                      {QStringLiteral("-sS"), QStringLiteral("--noproxy"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("--cacert"), QString::fromStdString(service_info_.caBundle.string()),
+                       QStringLiteral("-o"), QString::fromStdString((scratch / "pdf.pdf").string()), url},
+                      QProcessEnvironment::systemEnvironment(), 180000, &curlOutput);
+  const double curlMs = Milliseconds(curlTimer);
+  ASSERT_EQ(curlCode, 0) << curlOutput.toStdString();
+  EXPECT_EQ(fs::file_size(scratch / "pdf.pdf"), 20971520u);
+
+  PrintFigure("open, 20 MB PDF: click to \"下载完成\"", open.toDone);
+  PrintFigure("open, 20 MB PDF: click to PDF handler started", open.toHandler);
+  PrintFigure("curl --cacert -o of the same 20 MB PDF", curlMs);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+}  // namespace
