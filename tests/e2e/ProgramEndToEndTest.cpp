@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window's caption. Qt puts the application's display name behind it in
-// the X title, so windows are matched by how their title begins.
+// The window's caption. Windows are found by how their title begins, and
+// the one found must then carry exactly this caption.
 const QString kTitle = QString::fromUtf8("澄页电子教科书下载 v1.3");
 
 // The window's client area and the design bounds of its controls, in client
