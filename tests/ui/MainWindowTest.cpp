@@ -70,6 +70,17 @@ TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
   QTRY_COMPARE_WITH_TIMEOUT(w.WebBrowser1->url(), QUrl("about:blank"), 5000);
 }
 
+TEST_F(MainWindow, EveryControlGoesByItsName) {
+  auto& w = Shown();
+  const std::vector<std::pair<const char*, QObject*>> controls = {
+      {"sgBooks", w.sgBooks}, {"GroupBox1", w.GroupBox1}, {"StatusBar1", w.StatusBar1}, {"Timer1", w.Timer1},
+      {"cbxND", w.cbxND},     {"Label1", w.Label1},       {"cbxKM", w.cbxKM},           {"Label2", w.Label2},
+      {"Label3", w.Label3},   {"cbxCB", w.cbxCB},         {"btnOpen", w.btnOpen},       {"btnNext", w.btnNext},
+      {"btnPre", w.btnPre},   {"WebBrowser1", w.WebBrowser1}, {"moLog", w.moLog}};
+  EXPECT_EQ(w.objectName(), "frmMain");
+  for (const auto& [name, control] : controls) EXPECT_EQ(w.findChild<QObject*>(name), control) << name;
+}
+
 TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
   auto& w = Shown();
   for (const int width : {1147, 1400}) {
