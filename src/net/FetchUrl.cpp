@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -137,11 +138,24 @@ struct StoreDeleter {
 };
 using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
 
+// The system's certificates, where OpenSSL looks for them. Its hashed folder
+// is read one certificate at a time as a connection needs it; reading the
+// whole bundle file up front makes the first fetch twice as slow.
+bool AddSystemCertificates(X509_STORE* store) {
+  if (const char* file = std::getenv(X509_get_default_cert_file_env()))
+    if (X509_STORE_load_file(store, file) != 1) return false;
+  const char* dir = std::getenv(X509_get_default_cert_dir_env());
+  if (!dir) dir = X509_get_default_cert_dir();
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return X509_STORE_load_path(store, dir) == 1;
+  return X509_STORE_set_default_paths(store) == 1;
+}
+
 // The system's certificates and the extra bundle's, in one store. nullptr
 // when the extra bundle holds no certificate.
 StorePtr BuildTrustStore(const std::filesystem::path& extraBundle) {
   StorePtr store(X509_STORE_new());
-  if (!store || X509_STORE_set_default_paths(store.get()) != 1) return nullptr;
+  if (!store || !AddSystemCertificates(store.get())) return nullptr;
   if (extraBundle.empty()) return store;
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(extraBundle.c_str(), "r"), BIO_free);
   int added = 0;
