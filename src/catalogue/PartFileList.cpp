@@ -16,27 +16,6 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  std::string utf8;
-  if (cp < 0x80) {
-    utf8 += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (cp >> 6));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (cp >> 12));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (cp >> 18));
-    utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  // A lone surrogate has no character; it reads as one GBK lacks.
-  out += gbk::FromUtf8(utf8).value_or("?");
-}
-
 class Reader {
  public:
   explicit Reader(std::string_view text) : s_("[" + std::string(text) + "]") {}
@@ -144,7 +123,8 @@ class Reader {
             pos_ = save;
           }
         }
-        AppendCodePoint(out, cp);
+        // A lone surrogate is no character; it reads as one GBK lacks.
+        out += gbk::FromCodePoint(cp);
         return true;
       }
       default: return false;

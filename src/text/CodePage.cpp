@@ -161,6 +161,14 @@ bool FromUtf8InPlace(std::string& text) {
   return true;
 }
 
+std::string FromCodePoint(char32_t codePoint) {
+  if (codePoint < 0x80) return std::string(1, static_cast<char>(codePoint));
+  const std::uint16_t code = Tables().Encode(codePoint);
+  if (code == 0) return "?";
+  if (code < 0x100) return std::string(1, static_cast<char>(code));
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
 std::optional<std::string> FromUtf8(std::string_view utf8) {
   std::string text(utf8);
   if (!FromUtf8InPlace(text)) return std::nullopt;

@@ -14,6 +14,10 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // when it is not well-formed UTF-8.
 bool FromUtf8InPlace(std::string& text);
 
+// The GBK bytes of one character given by its code point; "?" when GBK
+// lacks it.
+std::string FromCodePoint(char32_t codePoint);
+
 // GBK to UTF-8, for display and for file names. Never fails: a byte that
 // starts no valid GBK character, or a character cut short, shows as U+FFFD.
 std::string ToUtf8(std::string_view gbk);

@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Escapes", R"("a\"b\\c\/d",x\u6570y)",
              std::vector<std::string>{"a\"b\\c/d", "x" + G("数") + "y"}},
         Case{"EscapeOfACharacterGbkLacks", R"(\u00a9)", std::vector<std::string>{"?"}},
+        Case{"SurrogatePairIsOneCharacter", R"(a\ud83d\ude00b)", std::vector<std::string>{"a?b"}},
+        Case{"LoneSurrogate", R"(a\ud800b)", std::vector<std::string>{"a?b"}},
         // 0x81 0x5C and 0x81 0x5D are GBK characters whose second byte is
         // a backslash or a bracket.
         Case{"TrailBytesAreNoSyntax", "x\x81\x5Cy,\x81]z", std::vector<std::string>{"x\x81\x5Cy", "\x81]z"}},
