@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "catalogue/Filter.h"
 #include "catalogue/StartupLoad.h"
 #include "text/CodePage.h"
@@ -34,15 +35,7 @@ class MemoryList : public TCatalogueView {
 const std::filesystem::path& FullCacheFile() {
   static const std::filesystem::path file = [] {
     const auto path = std::filesystem::temp_directory_path() / "tb-bench-books.xl";
-    auto table = std::make_unique<TBookTable>();
-    const char* titles[] = {"数学七年级上册", "语文一年级下册", "普高·物理必修第一册", "英语八年级上册"};
-    const char* editions[] = {"人教版", "北师大版", "统编版", "外研社版"};
-    for (int i = 1; i <= MaxBooks; ++i) {
-      (*table)[i].Title.Assign(gbk::Literal(titles[i % 4]));
-      (*table)[i].Edition.Assign(gbk::Literal(editions[i % 4]));
-      (*table)[i].Id.Assign("bdc00134-465d-454b-a541-dcd0cec4d86e");
-    }
-    SaveBooks(*table, path);
+    WriteBenchBooks(path);
     return path;
   }();
   return file;

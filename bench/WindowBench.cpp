@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchBooks.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/StartupLoad.h"
 #include "text/CodePage.h"
@@ -24,13 +25,7 @@ std::filesystem::path ProgramFolder() {
   static const std::filesystem::path folder = [] {
     const auto path = std::filesystem::temp_directory_path() / "tb-window-bench";
     std::filesystem::create_directories(path);
-    auto table = std::make_unique<TBookTable>();
-    const char* titles[] = {"数学七年级上册", "语文一年级下册", "普高·物理必修第一册", "英语八年级上册"};
-    for (int i = 1; i <= MaxBooks; ++i) {
-      (*table)[i].Title.Assign(gbk::Literal(titles[i % 4]));
-      (*table)[i].Edition.Assign(gbk::Literal("人教版"));
-    }
-    SaveBooks(*table, path / BooksFileName);
+    WriteBenchBooks(path / BooksFileName);
     return path;
   }();
   return folder;
