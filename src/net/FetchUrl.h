@@ -16,7 +16,7 @@ struct TFetchSettings {
   std::filesystem::path ExtraCaBundle;
   std::chrono::seconds ConnectTimeout{30};
   // A transfer is given up when no byte arrives for this long.
-  std::chrono::seconds StallTimeout{60};
+  std::chrono::milliseconds StallTimeout{60000};
 };
 
 struct TFetchHooks {

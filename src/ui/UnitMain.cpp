@@ -16,15 +16,16 @@
 #include <QWebEngineView>
 
 #include "ErrorReport.h"
+#include "QtGbk.h"
 #include "LogMemo.h"
-#include "Download.h"
-#include "Preview.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
+#include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Import.h"
+#include "catalogue/Preview.h"
 #include "catalogue/StartupLoad.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
@@ -53,8 +54,6 @@ QFont PixelFont(const QStringList& families) {
   return font;
 }
 
-QString FromGbk(std::string_view text) { return QString::fromStdString(gbk::ToUtf8(text)); }
-std::string ToGbk(const QString& text) { return gbk::FromUtf8(text.toStdString()).value_or(std::string()); }
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 QComboBox* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
@@ -85,10 +84,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, int tag
 
 TfrmMain::TfrmMain(TMainSettings settings, QWidget* parent)
     : QWidget(parent), settings_(std::move(settings)), books_(std::make_unique<TBookTable>()) {
-  FetchUrl = [this](const std::string& url, const std::filesystem::path& fileName, std::string& text) {
-    NetworkFetch(url, fileName, text);
-  };
-  OpenDocument = &TfrmMain::OpenWithDesktop;
   BuildControls();
   ConnectHandlers();
   error_report::Guard([this] { FormCreate(); });
@@ -99,7 +94,8 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildControls() {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QString::fromUtf8("澄页电子教科书下载 v1.3"));
+  setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(error_report::ApplicationTitle),
+                                                QStringLiteral(PROGRAM_VERSION)));
   setFont(PixelFont({QString::fromUtf8("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
                      QStringLiteral("Noto Sans CJK SC")}));
   setBackgroundRole(QPalette::Button);
@@ -255,30 +251,34 @@ void TfrmMain::cbxNDClick() {
   FilterBooks(*books_, selection, *this);
 }
 
+std::optional<int> TfrmMain::SelectedBook() const {
+  const std::string index = sgBooks->Cells(IndexColumn, sgBooks->Row());
+  if (index.empty()) return std::nullopt;
+  return TextToInt(index, 1);
+}
+
 void TfrmMain::btnPreviewClick() {
+  const auto n = SelectedBook();
+  if (!n) return;
   const int r = sgBooks->Row();
-  const std::string index = sgBooks->Cells(IndexColumn, r);
-  if (index.empty()) return;
-  const int n = TextToInt(index, 1);
   curPage_ = 1;
   const std::string page = PageFileName(1);
-  WritePage(n, page);
+  WritePage(*n, page);
   SetPanel(2, FromGbk(sgBooks->Cells(1, r)));
   SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
   SetPanel(4, QString());
 }
 
 void TfrmMain::btnNextClick(QObject* sender) {
+  const auto n = SelectedBook();
+  if (!n) return;
   const int r = sgBooks->Row();
-  const std::string index = sgBooks->Cells(IndexColumn, r);
-  if (index.empty()) return;
-  const int n = TextToInt(index, 1);
   const int step = sender->property("Tag").toInt();
   if (step >= 0 || curPage_ > 1) curPage_ += step;
   // Before any preview there is no page 0 to stay on: show the first.
   if (curPage_ < 1) curPage_ = 1;
   const std::string page = PageFileName(curPage_);
-  WritePage(n, page);
+  WritePage(*n, page);
   SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
 }
 
@@ -291,11 +291,11 @@ void TfrmMain::WritePage(int book, const std::string& pageFile) {
 void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
 
 void TfrmMain::btnOpenClick() {
+  const auto n = SelectedBook();
+  if (!n) return;
   const int r = sgBooks->Row();
-  const std::string index = sgBooks->Cells(IndexColumn, r);
-  if (index.empty()) return;
   SetStatusText(2, gbk::Literal("下载中 ... "));
-  const TBookInfo& book = (*books_)[TextToInt(index, 1)];
+  const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
   const std::filesystem::path local = LocalPdfPath(settings_.ProgramFolder, book.Title.View(), sgBooks->Cells(2, r));
 
@@ -305,7 +305,7 @@ void TfrmMain::btnOpenClick() {
     SetPanel(3, FromPath(local));
     RepaintStatus();
     std::string count;
-    FetchUrl(url, local, count);
+    Fetch(url, local, count);
     if (TextToInt(count, 0) < MinBookBytes) {
       // An error reply long enough to be written must not stand in for the
       // book: every later click would open it instead of downloading.
@@ -316,7 +316,7 @@ void TfrmMain::btnOpenClick() {
     }
   }
   moLog->InsertLine(1, FromGbk(url));
-  OpenDocument(local);
+  settings_.Seams.OpenDocument(local);
   SetPanel(3, FromPath(local));
   SetStatusText(2, gbk::Literal("下载完成"));
 }
@@ -331,11 +331,11 @@ void TfrmMain::SetPanel(int panel, const QString& text) { StatusBar1->SetPanelTe
 
 std::string TfrmMain::FetchText(const std::string& url) {
   std::string text;
-  FetchUrl(url, {}, text);
+  Fetch(url, {}, text);
   return text;
 }
 
-void TfrmMain::NetworkFetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+void TfrmMain::Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
   // Grouped by thousands whatever the locale's default says about grouping.
   QLocale locale;
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
@@ -349,10 +349,10 @@ void TfrmMain::NetworkFetch(const std::string& url, const std::filesystem::path&
     int& count;
     ~Leave() { --count; }
   } leave{runningFetches_};
-  net::FetchUrl(url, fileName, text, settings_.Fetch, hooks);
+  settings_.Seams.Fetch(url, fileName, text, settings_.Fetch, hooks);
 }
 
-void TfrmMain::OpenWithDesktop(const std::filesystem::path& file) {
+void OpenWithDesktop(const std::filesystem::path& file) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(file)));
 }
 

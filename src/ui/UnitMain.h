@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/BookTable.h"
@@ -23,12 +24,29 @@ class TSilentWebPage;
 class TStatusBar;
 class TStringGrid;
 
+// The desktop's own viewer for the file's type.
+void OpenWithDesktop(const std::filesystem::path& file);
+
+// What the window needs from the world outside it: the network and the
+// desktop. Tests hand in their own.
+struct TWindowSeams {
+  // One fetch as net::FetchUrl makes it; the window adds its own progress
+  // and waiting hooks.
+  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName,
+                                    std::string& text, const net::TFetchSettings& settings,
+                                    const net::TFetchHooks& hooks)>;
+  TFetch Fetch = &net::FetchUrl;
+  // Hands a file to the desktop's viewer for its type; must not wait for it.
+  std::function<void(const std::filesystem::path& file)> OpenDocument = &OpenWithDesktop;
+};
+
 // Where the window finds its files and its service.
 struct TMainSettings {
   std::filesystem::path ProgramFolder;  // books.xl and assets/ lie here
   std::string CatalogueHost;
   std::string ResourceHost;
   net::TFetchSettings Fetch;
+  TWindowSeams Seams;
 };
 
 class TfrmMain : public QWidget, public TCatalogueView {
@@ -36,12 +54,6 @@ class TfrmMain : public QWidget, public TCatalogueView {
  public:
   explicit TfrmMain(TMainSettings settings, QWidget* parent = nullptr);
   ~TfrmMain() override;
-
-  // The seams a test may replace: the network, and the desktop's "open this
-  // file" (which must not wait for the viewer).
-  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName, std::string& text)>;
-  TFetch FetchUrl;
-  std::function<void(const std::filesystem::path& file)> OpenDocument;
 
   // Controls, named as the window's description names them.
   TStringGrid* sgBooks;
@@ -84,10 +96,6 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // itself once the book list has first been painted.
   void StartBrowser();
 
-  // Default seams.
-  void NetworkFetch(const std::string& url, const std::filesystem::path& fileName, std::string& text);
-  static void OpenWithDesktop(const std::filesystem::path& file);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -99,6 +107,11 @@ class TfrmMain : public QWidget, public TCatalogueView {
   void ConnectHandlers();
   void WritePage(int book, const std::string& pageFile);
   void SetPanel(int panel, const QString& text);
+  // The record index of the book in the current row; none when the row
+  // holds no book.
+  std::optional<int> SelectedBook() const;
+  // One fetch through the network seam, with panel 4 showing its progress.
+  void Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text);
   std::string FetchText(const std::string& url);
 
   TMainSettings settings_;

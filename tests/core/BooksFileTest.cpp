@@ -44,7 +44,9 @@ TEST(BooksFile, SaveWritesTheWholeImageAndLoadGivesItBackByteForByte) {
   const std::string file = ReadFileBytes(dir / "books.xl");
   ASSERT_EQ(file.size(), 1050000u);
   EXPECT_EQ(file, TableBytes(*t));
-  EXPECT_EQ(file.substr(37, 1), "\x0E");
+  // The shorter title's length byte, its bytes, then the longer one's tail.
+  const std::string longTitle = G("义务教育教科书·数学一年级上册");
+  EXPECT_EQ(file.substr(37, 1 + longTitle.size()), "\x0E" + G("数学一年级上册") + longTitle.substr(14));
   EXPECT_EQ(file.substr(350, 1), std::string(1, '\0'));
   EXPECT_EQ(file.substr(350 * 2, 350 * 2998), std::string(350 * 2998, '\0'));
 
@@ -55,17 +57,6 @@ TEST(BooksFile, SaveWritesTheWholeImageAndLoadGivesItBackByteForByte) {
 
   SaveBooks(*loaded, dir / "again.xl");
   EXPECT_EQ(ReadFileBytes(dir / "again.xl"), file);
-}
-
-TEST(BooksFile, LeftoverBytesSurviveTheRoundTrip) {
-  TempDir dir;
-  auto t = NewTable();
-  const std::string longTitle = G("义务教育教科书·数学一年级上册");
-  (*t)[1].Title.Assign(longTitle);
-  (*t)[1].Title.Assign(G("数学"));
-  SaveBooks(*t, dir / "books.xl");
-  const std::string file = ReadFileBytes(dir / "books.xl");
-  EXPECT_EQ(file.substr(37, 1 + longTitle.size()), "\x04" + G("数学") + longTitle.substr(4));
 }
 
 struct SizeCase {

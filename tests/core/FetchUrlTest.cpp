@@ -152,24 +152,27 @@ TEST_F(FetchUrlTest, ReportsARunningTotalAfterEachBlockOfAtMost8192Bytes) {
 }
 
 TEST_F(FetchUrlTest, KeepsPumpingWhileNoDataArrives) {
+  server_->SetStallPause(600ms);
   int pumps = 0;
   hooks_.Pump = [&] { ++pumps; };
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Text(server_->Url("/stall")), TestServer::Pattern(2000) + TestServer::Pattern(2000));
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, 2500ms);
+  EXPECT_GE(waited, 500ms);
   // One pump per 50 ms of waiting at the least, with room for a busy machine.
-  EXPECT_GE(pumps, 25);
+  EXPECT_GE(pumps, 10);
 }
 
 TEST_F(FetchUrlTest, GivesUpWhenNothingArrivesForTheStallTime) {
-  settings_.StallTimeout = 1s;
+  server_->SetStallPause(1000ms);
+  settings_.StallTimeout = 200ms;
   const auto file = downloads_ / "book.pdf";
   EXPECT_EQ(File(server_->Url("/stall"), file), "0");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(FetchUrlTest, AFetchStartedFromThePumpRunsToItsEndInsideTheFirst) {
+  server_->SetStallPause(300ms);
   std::string inner;
   bool started = false;
   hooks_.Pump = [&] {
@@ -182,7 +185,8 @@ TEST_F(FetchUrlTest, AFetchStartedFromThePumpRunsToItsEndInsideTheFirst) {
 }
 
 TEST_F(FetchUrlTest, TimeSpentInANestedFetchIsNotTheServersSilence) {
-  settings_.StallTimeout = 1s;
+  server_->SetStallPause(1200ms);
+  settings_.StallTimeout = 1000ms;
   std::string inner;
   bool started = false;
   hooks_.Pump = [&] {

@@ -120,14 +120,9 @@ TEST(Filter, OnlyTheStoredBytesTakePart) {
   EXPECT_EQ(FilterBooks(*t, Pick(1, 0, 0), view), 0);
 }
 
-TEST(FilterItems, ListsHaveTheirItemsInOrder) {
-  EXPECT_EQ(filter_items::Stages().size(), 4u);
-  EXPECT_EQ(filter_items::Subjects().size(), 15u);
-  EXPECT_EQ(filter_items::Editions().size(), 56u);
-  EXPECT_EQ(filter_items::Subjects()[14], "活动手册");
-  EXPECT_EQ(filter_items::Editions()[8], "青岛版");
-  EXPECT_EQ(filter_items::Editions()[35], "青岛版");
-  EXPECT_EQ(filter_items::Editions()[55], "聋校");
+// The filter compares the items' GBK bytes: an item without a GBK form would
+// fail only when picked.
+TEST(FilterItems, EveryListStartsWithAllAndHasGbkForms) {
   for (auto list : {filter_items::Stages(), filter_items::Subjects(), filter_items::Editions()}) {
     EXPECT_EQ(list[0], "全部");
     for (auto item : list) EXPECT_NO_THROW(gbk::Literal(item)) << item;

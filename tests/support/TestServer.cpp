@@ -75,13 +75,15 @@ void TestServer::AddStandardRoutes() {
 
   https_.Get("/cut", [](const httplib::Request&, httplib::Response& res) { SendCutBody(res); });
 
-  // Sends 2,000 bytes, then nothing for 3 seconds, then the rest of 4,000.
+  // Sends 2,000 bytes, then nothing for the stall pause, then the rest of
+  // 4,000.
   https_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(4000, "application/octet-stream",
                              [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                if (offset > 0) {
-                                 for (int i = 0; i < 30 && !stopping_; ++i)
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                 const auto until = std::chrono::steady_clock::now() + stallPause_.load();
+                                 while (!stopping_ && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                }
                                const std::string part = Pattern(2000);
                                sink.write(part.data(), part.size());

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -33,6 +34,10 @@ class TestServer {
   // Promises 100,000 bytes and drops the connection after half of them.
   static void SendCutBody(httplib::Response& res);
 
+  // How long /stall stays silent after its first 2,000 bytes. Tests keep it
+  // a few times their fetch's stall limit, both short.
+  void SetStallPause(std::chrono::milliseconds pause) { stallPause_ = pause; }
+
  private:
   void AddStandardRoutes();
 
@@ -44,4 +49,5 @@ class TestServer {
   std::thread httpsThread_;
   std::thread plainThread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::chrono::milliseconds> stallPause_{std::chrono::milliseconds(3000)};
 };

@@ -24,6 +24,7 @@ class WindowFixture : public ::testing::Test {
     // Nothing listens there: without books.xl the import fails at once.
     settings_.CatalogueHost = "127.0.0.1:1";
     settings_.ResourceHost = "127.0.0.1:1";
+    settings_.Seams.OpenDocument = [this](const std::filesystem::path& file) { opened_.push_back(file); };
   }
 
   void TearDown() override {
@@ -34,11 +35,19 @@ class WindowFixture : public ::testing::Test {
   // The window is made on first use, so a test can prepare the folder and
   // the settings before it.
   TfrmMain& Window() {
-    if (!window_) {
-      window_ = std::make_unique<TfrmMain>(settings_);
-      window_->OpenDocument = [this](const std::filesystem::path& file) { opened_.push_back(file); };
-    }
+    if (!window_) window_ = std::make_unique<TfrmMain>(settings_);
     return *window_;
+  }
+
+  // The window after its start-up load. The one-second wait for it is what
+  // the timer's own tests check; the others run the load at once.
+  TfrmMain& Started() {
+    auto& w = Window();
+    if (w.Timer1->isActive()) {
+      w.Timer1->stop();
+      error_report::Guard([&w] { w.Timer1Timer(); });
+    }
+    return w;
   }
 
   // The window on screen, with its browser started (which happens once the

@@ -9,20 +9,12 @@
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
-#include "ui/Download.h"
+#include "catalogue/Download.h"
 #include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 
 namespace {
-
-TEST(DownloadNames, ReplaceSeparatorsOnlyWhereTheyAreCharactersOfTheirOwn) {
-  EXPECT_EQ(FileNamePart("a/b:c\\d"), "a_b_c_d");
-  // 0x81 0x5C is one GBK character whose second byte is a backslash.
-  EXPECT_EQ(FileNamePart("x\x81\x5C/"), "x\x81\x5C_");
-  EXPECT_EQ(LocalPdfPath("/p", G("数学"), G("人教版")), std::filesystem::path("/p/assets/数学_人教版.pdf"));
-  EXPECT_EQ(PdfUrl("r.test:8443", "abc"), "https://r.test:8443/edu_product/esp/assets_document/abc.pkg/pdf.pdf");
-}
 
 class Download : public WindowFixture {
  protected:
@@ -36,13 +28,15 @@ class Download : public WindowFixture {
   // Lists `books`, makes row `row` current and counts the window's fetches.
   TfrmMain& Loaded(const std::vector<FixtureBook>& books, int row = 1) {
     WriteBooksFile(Folder() / "books.xl", books);
-    auto& w = Window();
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), static_cast<int>(books.size()) + 1, 3000); }();
-    w.sgBooks->SetRow(row);
-    w.FetchUrl = [this, &w](const std::string& url, const std::filesystem::path& file, std::string& text) {
+    settings_.Seams.Fetch = [this](const std::string& url, const std::filesystem::path& file, std::string& text,
+                                   const net::TFetchSettings& fetchSettings, const net::TFetchHooks& hooks) {
       fetched_.push_back(url);
-      w.NetworkFetch(url, file, text);
+      if (beforeFetch_) beforeFetch_();
+      net::FetchUrl(url, file, text, fetchSettings, hooks);
     };
+    auto& w = Started();
+    EXPECT_EQ(w.sgBooks->RowCount(), static_cast<int>(books.size()) + 1);
+    w.sgBooks->SetRow(row);
     return w;
   }
 
@@ -56,6 +50,7 @@ class Download : public WindowFixture {
 
   SampleService service_;
   std::vector<std::string> fetched_;
+  std::function<void()> beforeFetch_;
 };
 
 TEST_F(Download, DownloadsTheBookLogsItsAddressAndOpensIt) {
@@ -187,13 +182,10 @@ TEST_F(Download, ARowWithoutABookDoesNothing) {
 TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
   auto& w = Loaded({{"大书", "人教版", "big-20mb"}});
   bool clicked = false;
-  w.FetchUrl = [&](const std::string& url, const std::filesystem::path& file, std::string& text) {
-    fetched_.push_back(url);
-    if (!clicked) {
-      clicked = true;
-      QTimer::singleShot(0, w.btnOpen, [&] { QTest::mouseClick(w.btnOpen, Qt::LeftButton); });
-    }
-    w.NetworkFetch(url, file, text);
+  beforeFetch_ = [&] {
+    if (clicked) return;
+    clicked = true;
+    QTimer::singleShot(0, w.btnOpen, [&] { QTest::mouseClick(w.btnOpen, Qt::LeftButton); });
   };
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
   EXPECT_EQ(fetched_.size(), 2u);

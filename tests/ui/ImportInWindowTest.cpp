@@ -33,8 +33,8 @@ TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
 }
 
 TEST_F(ImportInWindow, AFailedImportListsNothingAndSavesNothing) {
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("读取版本数据失败"), 5000);
+  auto& w = Started();
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取版本数据失败"));
   EXPECT_EQ(w.sgBooks->RowCount(), 3000);
   EXPECT_EQ(w.StatusBar1->PanelText(1), QString());
   EXPECT_TRUE(w.close());
@@ -60,7 +60,7 @@ class SlowCatalogue : public WindowFixture {
       const std::string body = R"([{"id":"c","title":"语文二年级上册"}])";
       res.set_content_provider(body.size(), "application/json",
                                [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(offset == 0 ? 1500 : 0));
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(offset == 0 ? 600 : 0));
                                  sink.write(body.data() + offset, body.size() - offset);
                                  return true;
                                });
@@ -94,7 +94,8 @@ TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
     during = w.StatusBar1->PanelText(1);
     rowsDuring = w.sgBooks->RowCount();
   });
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"), 10000);
+  Started();
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
   EXPECT_EQ(during, QString::fromUtf8("当前 1"));
   EXPECT_EQ(rowsDuring, 2);
   // The import goes on and ends with its own total.

@@ -155,8 +155,8 @@ TEST_F(MainWindow, PickingAnItemFiltersTheWholeTable) {
                                          {"语文七年级下册", "统编版"},
                                          {"数学八年级上册", "北师大版"},
                                          {"数学九年级下册", "北师大版"}});
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 5, 3000);
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 5);
 
   // The user picks "初中" with the keyboard, as from the closed list.
   w.cbxND->setFocus();
@@ -184,8 +184,8 @@ TEST_F(MainWindow, FilterKeepsOrClampsTheCurrentRowAndPreviewsNothing) {
   books[21].title = "语文二年级";
   books[23].title = "语文三年级";
   WriteBooksFile(Folder() / "books.xl", books);
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 41, 3000);
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 41);
   w.sgBooks->SetRow(5);
 
   w.cbxKM->setFocus();
@@ -213,8 +213,8 @@ TEST_F(MainWindow, FilterKeepsOrClampsTheCurrentRowAndPreviewsNothing) {
 
 TEST_F(MainWindow, CloseSavesTheTableWhenRowOneHoldsATitle) {
   WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 4);
   std::filesystem::remove(Folder() / "books.xl");
   // A filter that lists nothing leaves row 1's texts in the cell store.
   w.cbxND->setFocus();
@@ -234,8 +234,8 @@ TEST_F(MainWindow, CloseSavesNothingBeforeAnyBookIsListed) {
 
 TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 4);
   w.show();
   std::filesystem::remove_all(Folder());  // nowhere to save to
 
@@ -263,8 +263,8 @@ TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAboveIt) {
 
 TEST_F(MainWindow, AnErrorInAHandlerEndsThatHandlerOnly) {
   WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 4, 3000);
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 4);
   // A row whose index lies outside the table: the command fails, is
   // reported, and the window goes on.
   w.sgBooks->SetCells(3, 2, "4000");
@@ -295,7 +295,12 @@ TEST_F(MainWindow, RefusesEveryNewWindowThePageAsksFor) {
 
   w.WebBrowser1->page()->runJavaScript("window.open('https://127.0.0.1:1/popup'); 1");
   QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
-  QTest::qWait(200);
+  // Whatever the refused request could still have started has reached the
+  // window once a later script has come back from the page.
+  bool answered = false;
+  w.WebBrowser1->page()->runJavaScript("2", [&](const QVariant&) { answered = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(w.WebBrowser1->url(), QUrl("about:blank"));
   EXPECT_EQ(static_cast<int>(w.findChildren<QWebEnginePage*>().size()), pages);
   EXPECT_EQ(QApplication::topLevelWidgets().count(&w), 1);

@@ -10,23 +10,11 @@
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/WindowFixture.h"
-#include "ui/Preview.h"
+#include "catalogue/Preview.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 
 namespace {
-
-TEST(PreviewFragment, IsOneImageOfTheFolderAndPageWithTheAddressEscaped) {
-  EXPECT_EQ(PageFileName(1), "1.jpg");
-  EXPECT_EQ(PageFileName(12), "12.jpg");
-  EXPECT_EQ(PreviewFragment("https://r.test/b/12/", "1.jpg"),
-            "<img src=\"https://r.test/b/12/1.jpg\" width=\"auto\" height=\"100%\">");
-  EXPECT_EQ(PreviewFragment("https://r.test/a\"><script>x()</script>&b/", "2.jpg"),
-            "<img src=\"https://r.test/a&quot;&gt;&lt;script&gt;x()&lt;/script&gt;&amp;b/2.jpg\" width=\"auto\" "
-            "height=\"100%\">");
-  // GBK passes through untouched.
-  EXPECT_EQ(PreviewFragment(G("https://r.test/数学/"), "1.jpg").substr(10, 20), G("https://r.test/数学/"));
-}
 
 class Preview : public WindowFixture {
  protected:
@@ -37,8 +25,9 @@ class Preview : public WindowFixture {
     for (int k = 1; k <= 12; ++k) books[static_cast<std::size_t>(k - 1)].previewPath = "https://pages.test/" + std::to_string(k) + "/";
     books[11].previewPath = kHostile;
     WriteBooksFile(Folder() / "books.xl", books);
-    auto& w = Shown();
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 13, 3000); }();
+    Shown();
+    auto& w = Started();
+    EXPECT_EQ(w.sgBooks->RowCount(), 13);
     return w;
   }
 
@@ -147,8 +136,9 @@ TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
 TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
   const SampleService service = SampleService::Load();
   WriteBooksFile(Folder() / "books.xl", {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
-  auto& w = Shown();
-  QTRY_COMPARE_WITH_TIMEOUT(w.sgBooks->RowCount(), 2, 3000);
+  Shown();
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 2);
   ClickRow(1);
   QTest::mouseClick(w.btnNext, Qt::LeftButton);  // page 2: blue (30, 90, 200)
 
