@@ -94,48 +94,49 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(downloads);
 
   if (mode == "download") {
-  const std::string bigUrl = "https://" + host + "/edu_product/esp/assets_document/big-200mb.pkg/pdf.pdf";
-  // The first pump waits for the connection (and, once per process, for the
-  // trust store); after it, the gaps are what the window feels while bytes
-  // flow.
-  Clock::duration firstPump{};
-  Clock::duration longestGap{};
-  bool pumped = false;
-  auto lastPump = Clock::now();
-  net::TFetchHooks hooks;
-  hooks.Pump = [&] {
-    const auto now = Clock::now();
-    if (pumped) {
-      longestGap = std::max(longestGap, now - lastPump);
-    } else {
-      firstPump = now - lastPump;
-      pumped = true;
-    }
-    lastPump = now;
-  };
-  const long rssBefore = MaxRssKb();
-  std::string count;
-  const auto bigStart = Clock::now();
-  lastPump = bigStart;
-  net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, hooks);
-  const double ourBig = Seconds(Clock::now() - bigStart);
-  const long rssGrowth = MaxRssKb() - rssBefore;
-  const double curlBig = Best(3, [&] {
-    return RunCommand({"curl", "-s", "--cacert", ca, "-o", (downloads / "curl.pdf").string(), bigUrl});
-  });
-  const double ourBigBest = std::min(ourBig, Best(2, [&] {
-    const auto start = Clock::now();
-    net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, {});
-    return Seconds(Clock::now() - start);
-  }));
-  const double mb = std::stod(count) / 1e6;
-  std::printf("Download of %.0f MB in file mode:\n", mb);
-  std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
-              mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
-  std::printf("  peak memory growth %ld KB\n  first pump after %.1f ms, then the longest gap between two pumps %.1f ms\n",
-              rssGrowth, Seconds(firstPump) * 1e3, Seconds(longestGap) * 1e3);
-  std::filesystem::remove_all(downloads);
-  return 0;
+    const std::string bigUrl = "https://" + host + "/edu_product/esp/assets_document/big-200mb.pkg/pdf.pdf";
+    // The first pump waits for the connection (and, once per process, for the
+    // trust store); after it, the gaps are what the window feels while bytes
+    // flow.
+    Clock::duration firstPump{};
+    Clock::duration longestGap{};
+    bool pumped = false;
+    auto lastPump = Clock::now();
+    net::TFetchHooks hooks;
+    hooks.Pump = [&] {
+      const auto now = Clock::now();
+      if (pumped) {
+        longestGap = std::max(longestGap, now - lastPump);
+      } else {
+        firstPump = now - lastPump;
+        pumped = true;
+      }
+      lastPump = now;
+    };
+    const long rssBefore = MaxRssKb();
+    std::string count;
+    const auto bigStart = Clock::now();
+    lastPump = bigStart;
+    net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, hooks);
+    const double ourBig = Seconds(Clock::now() - bigStart);
+    const long rssGrowth = MaxRssKb() - rssBefore;
+    const double curlBig = Best(3, [&] {
+      return RunCommand({"curl", "-s", "--cacert", ca, "-o", (downloads / "curl.pdf").string(), bigUrl});
+    });
+    const double ourBigBest = std::min(ourBig, Best(2, [&] {
+                                         const auto start = Clock::now();
+                                         net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, {});
+                                         return Seconds(Clock::now() - start);
+                                       }));
+    const double mb = std::stod(count) / 1e6;
+    std::printf("Download of %.0f MB in file mode:\n", mb);
+    std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
+                mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
+    std::printf(
+        "  peak memory growth %ld KB\n  first pump after %.1f ms, then the longest gap between two pumps %.1f ms\n",
+        rssGrowth, Seconds(firstPump) * 1e3, Seconds(longestGap) * 1e3);
+    std::filesystem::remove_all(downloads);
+    return 0;
   }
 
   // The import against the version file and every part file in one curl run.

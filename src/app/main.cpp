@@ -1,7 +1,7 @@
 #include <QIcon>
 
-#include "ui/Application.h"
 #include "BuildSettings.h"
+#include "ui/Application.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char** argv) {

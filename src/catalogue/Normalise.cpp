@@ -10,11 +10,8 @@ namespace {
 struct Literals {
   std::string compulsory = gbk::Literal("义务教育");
   std::string compulsoryPatterns[5] = {
-      gbk::Literal("义务教育教科书·"),
-      gbk::Literal("义务教育教科书 · "),
-      gbk::Literal("义务教育教科书"),
-      gbk::Literal("义务教育三至五年级"),
-      gbk::Literal("义务教育三至六年级·"),
+      gbk::Literal("义务教育教科书·"),    gbk::Literal("义务教育教科书 · "),   gbk::Literal("义务教育教科书"),
+      gbk::Literal("义务教育三至五年级"), gbk::Literal("义务教育三至六年级·"),
   };
   std::string seniorHigh = gbk::Literal("普通高中");
   std::string seniorHighSeries = gbk::Literal("普通高中教科书");

@@ -13,7 +13,7 @@ class TAtomicFile {
   TAtomicFile& operator=(const TAtomicFile&) = delete;
 
   void Write(const void* data, std::size_t size);  // throws TFileError
-  void Commit();                                  // throws TFileError
+  void Commit();                                   // throws TFileError
 
  private:
   void Discard() noexcept;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "files/AtomicFile.h"

@@ -215,8 +215,7 @@ std::string ToUtf8(std::string_view gbkText) {
 
 std::string Literal(std::string_view utf8) {
   auto converted = FromUtf8(utf8);
-  if (!converted || ToUtf8(*converted) != utf8)
-    throw std::logic_error("text has no GBK form: " + std::string(utf8));
+  if (!converted || ToUtf8(*converted) != utf8) throw std::logic_error("text has no GBK form: " + std::string(utf8));
   return *converted;
 }
 

@@ -1,10 +1,11 @@
 #include "StatusBar.h"
 
+#include <qdrawutil.h>
+
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <qdrawutil.h>
 
 namespace {
 constexpr int kTextMargin = 3;

@@ -16,8 +16,8 @@
 #include <QWebEngineView>
 
 #include "ErrorReport.h"
-#include "QtGbk.h"
 #include "LogMemo.h"
+#include "QtGbk.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
@@ -94,8 +94,8 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildControls() {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(error_report::ApplicationTitle),
-                                                QStringLiteral(PROGRAM_VERSION)));
+  setWindowTitle(
+      QStringLiteral("%1 v%2").arg(QString::fromUtf8(error_report::ApplicationTitle), QStringLiteral(PROGRAM_VERSION)));
   setFont(PixelFont({QString::fromUtf8("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
                      QStringLiteral("Noto Sans CJK SC")}));
   setBackgroundRole(QPalette::Button);
@@ -103,8 +103,8 @@ void TfrmMain::BuildControls() {
 
   sgBooks = new TStringGrid(this);
   sgBooks->setObjectName(QStringLiteral("sgBooks"));
-  sgBooks->setFont(PixelFont({QStringLiteral("Monaco"), QStringLiteral("Noto Sans Mono CJK SC"),
-                              QStringLiteral("Noto Sans CJK SC")}));
+  sgBooks->setFont(PixelFont(
+      {QStringLiteral("Monaco"), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
   sgBooks->setFrameShape(QFrame::Box);
   sgBooks->setFixedWidth(kListWidth);
   sgBooks->SetColCount(3);

@@ -32,9 +32,8 @@ void OpenWithDesktop(const std::filesystem::path& file);
 struct TWindowSeams {
   // One fetch as net::FetchUrl makes it; the window adds its own progress
   // and waiting hooks.
-  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName,
-                                    std::string& text, const net::TFetchSettings& settings,
-                                    const net::TFetchHooks& hooks)>;
+  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName, std::string& text,
+                                    const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
   TFetch Fetch = &net::FetchUrl;
   // Hands a file to the desktop's viewer for its type; must not wait for it.
   std::function<void(const std::filesystem::path& file)> OpenDocument = &OpenWithDesktop;

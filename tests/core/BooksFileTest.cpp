@@ -23,8 +23,10 @@ TEST(BookTable, RecordsAreNumberedFromOne) {
   auto t = NewTable();
   (*t)[1].Title.Assign("first");
   (*t)[MaxBooks].Title.Assign("last");
-  EXPECT_EQ(TableBytes(*t).substr(37, 6), std::string("\x05" "first"));
-  EXPECT_EQ(TableBytes(*t).substr((MaxBooks - 1) * 350 + 37, 5), std::string("\x04" "last"));
+  EXPECT_EQ(TableBytes(*t).substr(37, 6), std::string("\x05"
+                                                      "first"));
+  EXPECT_EQ(TableBytes(*t).substr((MaxBooks - 1) * 350 + 37, 5), std::string("\x04"
+                                                                             "last"));
   EXPECT_THROW((*t)[0], std::out_of_range);
   EXPECT_THROW((*t)[MaxBooks + 1], std::out_of_range);
 }
@@ -66,7 +68,6 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
-
 class LoadSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 // A file of any length loads its own bytes from record 1 on; the rest of the
@@ -88,8 +89,8 @@ TEST_P(LoadSizeTest, CopiesOnlyTheFilesBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadSizeTest,
                          ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"TwoRecords", 700},
-                                           SizeCase{"EndsInsideATitle", 700 + 37 + 5},
-                                           SizeCase{"Full", 1050000}, SizeCase{"Longer", 1050123}),
+                                           SizeCase{"EndsInsideATitle", 700 + 37 + 5}, SizeCase{"Full", 1050000},
+                                           SizeCase{"Longer", 1050123}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BooksFile, TitleCutByTheFileEndKeepsItsLengthAndReadsZeros) {

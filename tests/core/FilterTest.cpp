@@ -44,15 +44,15 @@ using Indices = std::vector<std::string>;
 
 const std::unique_ptr<TBookTable>& Sample() {
   static const auto table = Table({
-      {"数学一年级上册", "人教版"},          // 1
-      {"语文七年级下册", "统编版"},          // 2
-      {"普高·数学必修第一册", "北师大版"},   // 3
-      {"数学八年级上册", "北师大版"},        // 4
-      {"小学英语", "人教版"},                // 5: no grade keyword
-      {"科学三年级上册", "人教鄂教版"},      // 6
-      {"高中信息技术", "人教版"},            // 7
-      {"自然科学九年级", "青岛版"},          // 8
-      {"数学九年级下册", "北师大版"},        // 9
+      {"数学一年级上册", "人教版"},         // 1
+      {"语文七年级下册", "统编版"},         // 2
+      {"普高·数学必修第一册", "北师大版"},  // 3
+      {"数学八年级上册", "北师大版"},       // 4
+      {"小学英语", "人教版"},               // 5: no grade keyword
+      {"科学三年级上册", "人教鄂教版"},     // 6
+      {"高中信息技术", "人教版"},           // 7
+      {"自然科学九年级", "青岛版"},         // 8
+      {"数学九年级下册", "北师大版"},       // 9
   });
   return table;
 }
@@ -64,7 +64,6 @@ struct FilterCase {
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
-
 
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
@@ -79,19 +78,18 @@ TEST_P(FilterTest, ListsTheBooksThatPassAllThreeTests) {
 
 // Indices into the item lists: stage 1 小学 2 初中 3 高中; subject 2 数学,
 // 13 科学; edition 2 人教版, 3 北师大版, 8 and 35 青岛版.
-INSTANTIATE_TEST_SUITE_P(
-    Selections, FilterTest,
-    ::testing::Values(FilterCase{"All", 0, 0, 0, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-                      FilterCase{"PrimaryByGradeKeywords", 1, 0, 0, {"1", "6"}},
-                      FilterCase{"JuniorByGradeKeywords", 2, 0, 0, {"2", "4", "8", "9"}},
-                      FilterCase{"SeniorByPuGaoOrGaoZhong", 3, 0, 0, {"3", "7"}},
-                      FilterCase{"SubjectAnywhereInTitle", 0, 13, 0, {"6", "8"}},
-                      FilterCase{"EditionDoesNotMatchInsideALongerName", 0, 0, 2, {"1", "5", "7"}},
-                      FilterCase{"QingdaoFirstItem", 0, 0, 8, {"8"}},
-                      FilterCase{"QingdaoSecondItem", 0, 0, 35, {"8"}},
-                      FilterCase{"AllThreeTogether", 2, 2, 3, {"4", "9"}},
-                      FilterCase{"NothingPasses", 1, 2, 3, {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selections, FilterTest,
+                         ::testing::Values(FilterCase{"All", 0, 0, 0, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+                                           FilterCase{"PrimaryByGradeKeywords", 1, 0, 0, {"1", "6"}},
+                                           FilterCase{"JuniorByGradeKeywords", 2, 0, 0, {"2", "4", "8", "9"}},
+                                           FilterCase{"SeniorByPuGaoOrGaoZhong", 3, 0, 0, {"3", "7"}},
+                                           FilterCase{"SubjectAnywhereInTitle", 0, 13, 0, {"6", "8"}},
+                                           FilterCase{"EditionDoesNotMatchInsideALongerName", 0, 0, 2, {"1", "5", "7"}},
+                                           FilterCase{"QingdaoFirstItem", 0, 0, 8, {"8"}},
+                                           FilterCase{"QingdaoSecondItem", 0, 0, 35, {"8"}},
+                                           FilterCase{"AllThreeTogether", 2, 2, 3, {"4", "9"}},
+                                           FilterCase{"NothingPasses", 1, 2, 3, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Filter, RowsHoldTitleEditionAndTheRecordIndexNotTheRowNumber) {
   RecordingView view;

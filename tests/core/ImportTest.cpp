@@ -131,7 +131,8 @@ TEST_F(ImportTest, EditionIsTheFirstTagNameWithBan) {
     std::string edition;
   };
   const std::vector<Case> cases = {
-      {"second of three", R"(,"tag_list":[{"tag_name":"小学"},{"tag_name":"人教版"},{"tag_name":"北师大版"}])", "人教版"},
+      {"second of three", R"(,"tag_list":[{"tag_name":"小学"},{"tag_name":"人教版"},{"tag_name":"北师大版"}])",
+       "人教版"},
       {"no tag has it", R"(,"tag_list":[{"tag_name":"小学"},{"tag_name":"数学"}])", ""},
       {"no tag list", "", ""},
       {"tag list no array", R"(,"tag_list":{"tag_name":"人教版"})", ""},

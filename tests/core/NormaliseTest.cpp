@@ -17,7 +17,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-
 class NormaliseTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NormaliseTest, CleansTitleAndEdition) {
@@ -42,8 +41,8 @@ std::vector<Case> Cases() {
       {"SeniorHighKeepsTheDot", G("普通高中教科书·物理"), "", G("普高·物理"), ""},
       {"QuestionMarksInTitleAndEdition", G("语文") + "?" + G("阅读"), "a?b", G("语文·阅读"), "a" + dot + "b"},
       {"EightyByteTitleEndingInQuestionMark", a79 + "?", "", a79 + dot.substr(0, 1), ""},
-      {"LifeSkillsWinsOverBlind", G("培智学校义务教育实验教科书生活盲校语文"), G("人教版"),
-       G("盲校语文"), G("培智学校义务教育实验教科书生活")},
+      {"LifeSkillsWinsOverBlind", G("培智学校义务教育实验教科书生活盲校语文"), G("人教版"), G("盲校语文"),
+       G("培智学校义务教育实验教科书生活")},
       {"BlindBothPatterns", G("盲校义务教育实验教科书数学盲校义务教育实验语文"), "", G("数学语文"),
        G("盲校义务教育实验教科书")},
       {"DeafWithoutSeriesKeepsTitle", G("聋校沟通与交往"), G("人教版"), G("聋校沟通与交往"),

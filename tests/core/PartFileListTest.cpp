@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrailingCommaAddsNothing", "a,b, \n", std::vector<std::string>{"a", "b"}},
         Case{"LeadingBlanksSkipped", " \r\n\f\ba", std::vector<std::string>{"a"}},
         Case{"InnerBlanksOfBareElementStay", "a b ", std::vector<std::string>{"a b "}},
-        Case{"Escapes", R"("a\"b\\c\/d",x\u6570y)",
-             std::vector<std::string>{"a\"b\\c/d", "x" + G("数") + "y"}},
+        Case{"Escapes", R"("a\"b\\c\/d",x\u6570y)", std::vector<std::string>{"a\"b\\c/d", "x" + G("数") + "y"}},
         Case{"EscapeOfACharacterGbkLacks", R"(\u00a9)", std::vector<std::string>{"?"}},
         Case{"SurrogatePairIsOneCharacter", R"(a\ud83d\ude00b)", std::vector<std::string>{"a?b"}},
         Case{"LoneSurrogate", R"(a\ud800b)", std::vector<std::string>{"a?b"}},
@@ -44,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a backslash or a bracket.
         Case{"TrailBytesAreNoSyntax", "x\x81\x5Cy,\x81]z", std::vector<std::string>{"x\x81\x5Cy", "\x81]z"}},
         Case{"UnclosedQuote", "\"https://h/p1.json", std::nullopt},
-        Case{"TextAfterQuotedElement", "\"a\" b", std::nullopt},
-        Case{"TextAfterTheArray", "a]b", std::nullopt},
+        Case{"TextAfterQuotedElement", "\"a\" b", std::nullopt}, Case{"TextAfterTheArray", "a]b", std::nullopt},
         Case{"BadEscape", "a\\qb", std::nullopt}));
 
 }  // namespace

@@ -18,7 +18,6 @@ struct IntCase {
 
 void PrintTo(const IntCase& c, std::ostream* os) { *os << c.text; }
 
-
 class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(TextToIntTest, ReadsAsTheProgramReadsNumbers) {
@@ -49,21 +48,28 @@ TEST(CodePage, CharactersGbkLacksBecomeQuestionMarksOneEach) {
   EXPECT_EQ(*gbk::FromUtf8("数©学"), G("数") + "?" + G("学"));
   EXPECT_EQ(*gbk::FromUtf8("x・y"), "x?y");
   // A four-byte character is well-formed UTF-8 that GBK lacks, like any other.
-  EXPECT_EQ(*gbk::FromUtf8("A\xF0\x9F\x98\x80" "B"), "A?B");
+  EXPECT_EQ(*gbk::FromUtf8("A\xF0\x9F\x98\x80"
+                           "B"),
+            "A?B");
 }
 
 TEST(CodePage, MalformedUtf8GivesNothing) {
-  EXPECT_FALSE(gbk::FromUtf8("ab\xC3").has_value());           // cut short
-  EXPECT_FALSE(gbk::FromUtf8("\xE6\x95" "x").has_value());     // continuation missing
-  EXPECT_FALSE(gbk::FromUtf8("\xED\xA0\x80").has_value());     // surrogate
-  EXPECT_FALSE(gbk::FromUtf8("\xC0\xAF").has_value());         // overlong
+  EXPECT_FALSE(gbk::FromUtf8("ab\xC3").has_value());  // cut short
+  EXPECT_FALSE(gbk::FromUtf8("\xE6\x95"
+                             "x")
+                   .has_value());                           // continuation missing
+  EXPECT_FALSE(gbk::FromUtf8("\xED\xA0\x80").has_value());  // surrogate
+  EXPECT_FALSE(gbk::FromUtf8("\xC0\xAF").has_value());      // overlong
   EXPECT_EQ(*gbk::FromUtf8(""), "");
 }
 
 TEST(CodePage, GbkToUtf8NeverFails) {
   EXPECT_EQ(gbk::ToUtf8(G("人教版·数学")), "人教版·数学");
   EXPECT_EQ(gbk::ToUtf8("\x80"), "€");
-  EXPECT_EQ(gbk::ToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(gbk::ToUtf8("a\xFF"
+                        "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A title cut between the two bytes of a character.
   EXPECT_EQ(gbk::ToUtf8(G("数学").substr(0, 3)), "数\xEF\xBF\xBD");
 }

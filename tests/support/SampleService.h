@@ -10,11 +10,11 @@
 #include <string>
 
 struct SampleService {
-  std::string host;                 // 127.0.0.1:port, HTTPS
-  std::string plainHost;            // 127.0.0.1:port, HTTP
-  std::filesystem::path caBundle;   // the throw-away authority
-  std::filesystem::path summary;    // catalogue-summary.json
-  std::filesystem::path www;        // document root
+  std::string host;                // 127.0.0.1:port, HTTPS
+  std::string plainHost;           // 127.0.0.1:port, HTTP
+  std::filesystem::path caBundle;  // the throw-away authority
+  std::filesystem::path summary;   // catalogue-summary.json
+  std::filesystem::path www;       // document root
 
   static SampleService Load() {
     const std::filesystem::path env = std::filesystem::path(SAMPLE_SERVICE_DIR) / "service.env";
@@ -25,7 +25,6 @@ struct SampleService {
       const auto eq = line.find('=');
       if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    return {values["HOST"], "127.0.0.1:" + values["HTTP_PORT"], values["CA_BUNDLE"], values["SUMMARY"],
-            values["WWW"]};
+    return {values["HOST"], "127.0.0.1:" + values["HTTP_PORT"], values["CA_BUNDLE"], values["SUMMARY"], values["WWW"]};
   }
 };

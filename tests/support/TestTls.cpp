@@ -75,6 +75,4 @@ std::string TestTls::CaPem() const {
   return pem;
 }
 
-void TestTls::WriteCaPem(const std::filesystem::path& file) const {
-  std::ofstream(file, std::ios::binary) << CaPem();
-}
+void TestTls::WriteCaPem(const std::filesystem::path& file) const { std::ofstream(file, std::ios::binary) << CaPem(); }

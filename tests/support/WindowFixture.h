@@ -11,14 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "ui/ErrorReport.h"
 #include "ui/UnitMain.h"
-#include "support/TempDir.h"
 
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    error_report::SetHandler([this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
+    error_report::SetHandler(
+        [this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
     settings_.ProgramFolder = folder_ / "program";
     std::filesystem::create_directories(settings_.ProgramFolder);
     // Nothing listens there: without books.xl the import fails at once.

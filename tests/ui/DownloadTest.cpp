@@ -4,12 +4,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "catalogue/Download.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
-#include "catalogue/Download.h"
 #include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
@@ -136,7 +136,8 @@ TEST_F(Download, LogKeepsFailuresOnTopAndDownloadsBelowThem) {
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
   w.sgBooks->SetRow(2);
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(Log(), (QStringList{QString::fromStdString(Url("missing")), QString::fromStdString(Url("book-2")), hint, ""}));
+  EXPECT_EQ(Log(),
+            (QStringList{QString::fromStdString(Url("missing")), QString::fromStdString(Url("book-2")), hint, ""}));
 }
 
 TEST_F(Download, AnEmptiedLogTakesFailuresOnly) {

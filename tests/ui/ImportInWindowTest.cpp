@@ -48,13 +48,14 @@ class SlowCatalogue : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     server_ = std::make_unique<TestServer>(folder_ / "ca.pem");
-    server_->Https().Get("/zxx/ndrs/resources/tch_material/version/data_version.json",
-                         [this](const httplib::Request&, httplib::Response& res) {
-                           res.set_content("{\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}",
-                                           "application/json");
-                         });
+    server_->Https().Get("/zxx/ndrs/resources/tch_material/version/data_version.json", [this](const httplib::Request&,
+                                                                                              httplib::Response& res) {
+      res.set_content("{\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}",
+                      "application/json");
+    });
     server_->Https().Get("/p1.json", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])", "application/json");
+      res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])",
+                      "application/json");
     });
     server_->Https().Get("/p2.json", [](const httplib::Request&, httplib::Response& res) {
       const std::string body = R"([{"id":"c","title":"语文二年级上册"}])";

@@ -8,16 +8,16 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "support/BooksFixture.h"
+#include "support/Gbk.h"
+#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui/ErrorReport.h"
 #include "ui/LogMemo.h"
 #include "ui/SilentWebPage.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitStringGrid.h"
-#include "support/BooksFixture.h"
-#include "support/Gbk.h"
-#include "support/TempDir.h"
-#include "support/WindowFixture.h"
 
 namespace {
 
@@ -72,11 +72,21 @@ TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
 
 TEST_F(MainWindow, EveryControlGoesByItsName) {
   auto& w = Shown();
-  const std::vector<std::pair<const char*, QObject*>> controls = {
-      {"sgBooks", w.sgBooks}, {"GroupBox1", w.GroupBox1}, {"StatusBar1", w.StatusBar1}, {"Timer1", w.Timer1},
-      {"cbxND", w.cbxND},     {"Label1", w.Label1},       {"cbxKM", w.cbxKM},           {"Label2", w.Label2},
-      {"Label3", w.Label3},   {"cbxCB", w.cbxCB},         {"btnOpen", w.btnOpen},       {"btnNext", w.btnNext},
-      {"btnPre", w.btnPre},   {"WebBrowser1", w.WebBrowser1}, {"moLog", w.moLog}};
+  const std::vector<std::pair<const char*, QObject*>> controls = {{"sgBooks", w.sgBooks},
+                                                                  {"GroupBox1", w.GroupBox1},
+                                                                  {"StatusBar1", w.StatusBar1},
+                                                                  {"Timer1", w.Timer1},
+                                                                  {"cbxND", w.cbxND},
+                                                                  {"Label1", w.Label1},
+                                                                  {"cbxKM", w.cbxKM},
+                                                                  {"Label2", w.Label2},
+                                                                  {"Label3", w.Label3},
+                                                                  {"cbxCB", w.cbxCB},
+                                                                  {"btnOpen", w.btnOpen},
+                                                                  {"btnNext", w.btnNext},
+                                                                  {"btnPre", w.btnPre},
+                                                                  {"WebBrowser1", w.WebBrowser1},
+                                                                  {"moLog", w.moLog}};
   EXPECT_EQ(w.objectName(), "frmMain");
   for (const auto& [name, control] : controls) EXPECT_EQ(w.findChild<QObject*>(name), control) << name;
 }
@@ -255,9 +265,9 @@ TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAboveIt) {
     const char* in;
     const char* out;
   };
-  for (const Case& c : {Case{"Permission denied", "Permission denied."}, Case{"done.", "done."},
-                        Case{"(errno 13)", "(errno 13)"}, Case{"100%", "100%"}, Case{"a-", "a-"},
-                        Case{"a/", "a/."}, Case{"无法创建文件", "无法创建文件."}, Case{"", ""}})
+  for (const Case& c :
+       {Case{"Permission denied", "Permission denied."}, Case{"done.", "done."}, Case{"(errno 13)", "(errno 13)"},
+        Case{"100%", "100%"}, Case{"a-", "a-"}, Case{"a/", "a/."}, Case{"无法创建文件", "无法创建文件."}, Case{"", ""}})
     EXPECT_EQ(error_report::MessageText(c.in), QString::fromUtf8(c.out)) << c.in;
 }
 

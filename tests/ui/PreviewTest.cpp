@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "catalogue/Preview.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/WindowFixture.h"
-#include "catalogue/Preview.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 
@@ -22,7 +22,8 @@ class Preview : public WindowFixture {
   // address tries to break out of the attribute.
   TfrmMain& Loaded() {
     auto books = NumberedBooks(12);
-    for (int k = 1; k <= 12; ++k) books[static_cast<std::size_t>(k - 1)].previewPath = "https://pages.test/" + std::to_string(k) + "/";
+    for (int k = 1; k <= 12; ++k)
+      books[static_cast<std::size_t>(k - 1)].previewPath = "https://pages.test/" + std::to_string(k) + "/";
     books[11].previewPath = kHostile;
     WriteBooksFile(Folder() / "books.xl", books);
     Shown();
@@ -44,7 +45,8 @@ class Preview : public WindowFixture {
     QString result;
     bool done = false;
     Window().WebBrowser1->page()->runJavaScript(
-        "Array.from(document.body ? document.body.children : []).map(e => e.tagName + ' ' + e.getAttribute('src')).join('|')",
+        "Array.from(document.body ? document.body.children : []).map(e => e.tagName + ' ' + "
+        "e.getAttribute('src')).join('|')",
         [&](const QVariant& v) {
           result = v.toString();
           done = true;
@@ -135,7 +137,8 @@ TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
 // The real engine loads the real page image from the sample service.
 TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
   const SampleService service = SampleService::Load();
-  WriteBooksFile(Folder() / "books.xl", {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
+  WriteBooksFile(Folder() / "books.xl",
+                 {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
   Shown();
   auto& w = Started();
   ASSERT_EQ(w.sgBooks->RowCount(), 2);
