@@ -46,7 +46,8 @@ void EnsureCurlGlobal() { static CurlGlobal global; }
 // large download needs no more memory than a small one.
 class BodySink {
  public:
-  BodySink(std::filesystem::path fileName, const TFetchHooks& hooks) : fileName_(std::move(fileName)), hooks_(hooks) {}
+  BodySink(std::filesystem::path fileName, const TFetchHooks& hooks, std::size_t padding = 0)
+      : fileName_(std::move(fileName)), hooks_(hooks), padding_(padding) {}
 
   bool Append(const char* data, std::size_t size) {
     lastActivity_ = std::chrono::steady_clock::now();
@@ -67,7 +68,8 @@ class BodySink {
   }
 
   void Expect(std::uint64_t size) {
-    if (fileName_.empty()) memory_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
+    if (fileName_.empty())
+      memory_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)) + padding_);
   }
   void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
   void Excuse(std::chrono::steady_clock::duration d) { lastActivity_ += d; }
@@ -103,6 +105,7 @@ class BodySink {
 
   std::filesystem::path fileName_;
   const TFetchHooks& hooks_;
+  std::size_t padding_;
   std::string memory_;
   std::optional<TAtomicFile> file_;
   std::uint64_t total_ = 0;
@@ -279,6 +282,17 @@ void FetchUrl(const std::string& Url, const std::filesystem::path& FileName, std
   // A body that is not UTF-8 stays as it came.
   gbk::FromUtf8InPlace(sink.Memory());
   Text = std::move(sink.Memory());
+}
+
+std::optional<std::string> FetchBody(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
+                                     const TFetchHooks& hooks) {
+  EnsureCurlGlobal();
+  BodySink sink({}, hooks, padding);
+  const bool complete = Transfer(Url, sink, settings, hooks);
+  if (!complete) return std::nullopt;
+  std::string body = std::move(sink.Memory());
+  body.reserve(body.size() + padding);
+  return body;
 }
 
 }  // namespace net

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace net {
@@ -44,5 +45,12 @@ inline constexpr std::uint64_t MinFileBody = 1000;
 // written throws (TFileError), after the connection is closed.
 void FetchUrl(const std::string& Url, const std::filesystem::path& FileName, std::string& Text,
               const TFetchSettings& settings, const TFetchHooks& hooks);
+
+// Text mode without the conversion: the body's bytes as they came, for a
+// reader that takes UTF-8 itself, with at least `padding` bytes of spare
+// capacity behind them (a parser that reads past the end needs no copy).
+// nullopt for a failed fetch, by the same rules as FetchUrl.
+std::optional<std::string> FetchBody(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
+                                     const TFetchHooks& hooks);
 
 }  // namespace net

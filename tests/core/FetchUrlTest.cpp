@@ -109,6 +109,15 @@ TEST_F(FetchUrlTest, FailuresGiveEmptyTextOrZeroAndNoFile) {
   EXPECT_EQ(Text(server_->Url("/bytes/5000")), "");
 }
 
+TEST_F(FetchUrlTest, BodyModeKeepsTheBytesWithRoomBehindThem) {
+  const auto body = net::FetchBody(server_->Url("/text/utf8"), 64, settings_, hooks_);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(*body, "人教版·数学 ok");
+  EXPECT_GE(body->capacity(), body->size() + 64);
+  EXPECT_EQ(net::FetchBody(server_->Url("/status/404"), 64, settings_, hooks_), std::nullopt);
+  EXPECT_EQ(net::FetchBody(server_->Url("/cut"), 64, settings_, hooks_), std::nullopt);
+}
+
 TEST_F(FetchUrlTest, FollowsUpToTenRedirects) {
   EXPECT_EQ(Text(server_->Url("/redirect/9")), TestServer::Pattern(1234));
 }
