@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,10 +12,8 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <array>
-#include <map>
-#include <utility>
-#include <vector>
 
+#include "GridCells.h"
 #include "text/GbkText.h"
 #include "text/TextToInt.h"
 
@@ -24,8 +21,6 @@ namespace {
 
 constexpr int kGridLine = 1;
 constexpr int kDefaultColWidth = 64;
-constexpr int kDefaultColCount = 5;
-constexpr int kDefaultRowCount = 5;
 constexpr int kTextTop = 5;
 constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
 constexpr int kSizingGrip = 3;      // pixels either side of a line that grab it
@@ -56,107 +51,6 @@ const std::array<TCodeColor, 11> kCodeColors = {{
 }  // namespace
 
 namespace string_grid_parts {
-
-// The cell store behind the view. The view's rows and columns are the data
-// rows and columns only (grid row r is model row r - 1, likewise columns):
-// the header row and column 0 are drawn by the headers, so they never scroll.
-// Texts are kept apart from the counts; a count change only tells the view.
-class Cells final : public QAbstractTableModel {
- public:
-  explicit Cells(QObject* parent) : QAbstractTableModel(parent) {}
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : FRowCount - 1;
-  }
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : FColCount - 1;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    // Painting reads the store directly; this serves accessibility and
-    // anyone who inspects the model.
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return QString::fromStdString(gbk::ToUtf8(Text(index.column() + 1, index.row() + 1)));
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-  }
-
-  int GridRows() const { return FRowCount; }
-  int GridColumns() const { return FColCount; }
-
-  void SetGridRows(int rows) {
-    if (rows > FRowCount) {
-      beginInsertRows(QModelIndex(), FRowCount - 1, rows - 2);
-      FRowCount = rows;
-      endInsertRows();
-    } else if (rows < FRowCount) {
-      beginRemoveRows(QModelIndex(), rows - 1, FRowCount - 2);
-      FRowCount = rows;
-      endRemoveRows();
-    }
-  }
-  void SetGridColumns(int columns) {
-    if (columns > FColCount) {
-      beginInsertColumns(QModelIndex(), FColCount - 1, columns - 2);
-      FColCount = columns;
-      endInsertColumns();
-    } else if (columns < FColCount) {
-      beginRemoveColumns(QModelIndex(), columns - 1, FColCount - 2);
-      FColCount = columns;
-      endRemoveColumns();
-    }
-  }
-
-  const std::string& Text(int column, int row) const {
-    static const std::string empty;
-    if (column < 0 || row < 0) return empty;
-    if (IsDense(column, row)) {
-      const auto r = static_cast<std::size_t>(row);
-      const auto c = static_cast<std::size_t>(column);
-      if (r < FDense.size() && c < FDense[r].size()) return FDense[r][c];
-      return empty;
-    }
-    const auto it = FFar.find({column, row});
-    return it == FFar.end() ? empty : it->second;
-  }
-
-  void SetText(int column, int row, std::string_view text) {
-    if (column < 0 || row < 0) return;
-    if (IsDense(column, row)) {
-      const auto r = static_cast<std::size_t>(row);
-      const auto c = static_cast<std::size_t>(column);
-      if (r >= FDense.size()) {
-        if (text.empty()) return;
-        FDense.resize(r + 1);
-      }
-      auto& cells = FDense[r];
-      if (c >= cells.size()) {
-        if (text.empty()) return;
-        // Rows are filled column by column; room for the usual four at
-        // once saves a reallocation per column.
-        cells.reserve(std::max<std::size_t>(c + 1, kTypicalColumns));
-        cells.resize(c + 1);
-      }
-      cells[c].assign(text);
-    } else if (text.empty()) {
-      FFar.erase({column, row});
-    } else {
-      FFar[{column, row}] = std::string(text);
-    }
-  }
-
- private:
-  // The list fills a few thousand rows of four columns; a vector per row
-  // keeps those writes cheap. A stray write far out goes to a map instead of
-  // growing the vectors to match.
-  static bool IsDense(int column, int row) { return column < 64 && row < (1 << 16); }
-  static constexpr std::size_t kTypicalColumns = 4;
-
-  int FRowCount = kDefaultRowCount;
-  int FColCount = kDefaultColCount;
-  std::vector<std::vector<std::string>> FDense;
-  std::map<std::pair<int, int>, std::string> FFar;
-};
 
 // Data cells: everything goes through the grid's DrawCell.
 class CellPainter final : public QAbstractItemDelegate {
