@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -14,16 +12,14 @@
 #include <array>
 
 #include "GridCells.h"
+#include "GridHeaders.h"
 #include "text/GbkText.h"
 #include "text/TextToInt.h"
 
 namespace {
 
-constexpr int kGridLine = 1;
-constexpr int kDefaultColWidth = 64;
 constexpr int kTextTop = 5;
 constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
-constexpr int kSizingGrip = 3;      // pixels either side of a line that grab it
 
 const QColor kFixedColumnColor(220, 220, 220);
 const QColor kOddRowColor(209, 238, 238);
@@ -71,179 +67,17 @@ class CellPainter final : public QAbstractItemDelegate {
   TStringGrid* FGrid;
 };
 
-// Row 0. Shows the header texts of columns 1 and up, scrolls sideways with
-// the data and never vertically.
-class FixedRowHeader final : public QHeaderView {
- public:
-  explicit FixedRowHeader(TStringGrid* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
-
-  QSize sizeHint() const override { return {0, FGrid->DefaultRowHeight() + kGridLine}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(viewport());
-    painter.fillRect(event->rect(), FGrid->palette().color(QPalette::Active, QPalette::Base));
-    for (int visual = 0; visual < count(); ++visual) {
-      const int logical = logicalIndex(visual);
-      if (isSectionHidden(logical)) continue;
-      const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-      if (!section.intersects(event->rect())) continue;
-      FGrid->PaintFixedSection(painter, logical + 1, 0, section);
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && OnColumnZeroLine(event)) {
-      FGrid->BeginColumnZeroSizing(qRound(event->globalPosition().x()));
-      return;
-    }
-    QHeaderView::mousePressEvent(event);
-  }
-  // Qt has already delivered the second press; the base would add fitting
-  // the column to its contents, which this grid does not do.
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (FGrid->SizingColumnZero()) {
-      FGrid->ContinueColumnZeroSizing(qRound(event->globalPosition().x()));
-      return;
-    }
-    QHeaderView::mouseMoveEvent(event);
-    if (event->buttons() == Qt::NoButton && OnColumnZeroLine(event)) setCursor(Qt::SplitHCursor);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (FGrid->SizingColumnZero()) {
-      FGrid->EndColumnZeroSizing();
-      return;
-    }
-    QHeaderView::mouseReleaseEvent(event);
-  }
-
- private:
-  // The header's own handles start at column 1's right edge; the grip just
-  // right of column 0's line is left to us, while nothing is scrolled away.
-  bool OnColumnZeroLine(const QMouseEvent* event) const {
-    return offset() == 0 && event->position().x() < kSizingGrip;
-  }
-
-  TStringGrid* FGrid;
-};
-
-// Column 0 of the data rows. Scrolls with the rows and never sideways;
-// presses here go to the check-box event and never select.
-class FixedColumnHeader final : public QHeaderView {
- public:
-  explicit FixedColumnHeader(TStringGrid* grid) : QHeaderView(Qt::Vertical, grid), FGrid(grid) {}
-
-  QSize sizeHint() const override { return {FGrid->ColWidth(0) + kGridLine, 0}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(viewport());
-    const QRect area = event->rect();
-    painter.fillRect(area, FGrid->palette().color(QPalette::Active, QPalette::Base));
-    if (count() == 0) return;
-    int first = visualIndexAt(area.top());
-    if (first < 0) {
-      if (area.top() >= length() - offset()) return;  // only the empty space below the rows
-      first = 0;
-    }
-    int last = visualIndexAt(area.bottom());
-    if (last < 0) last = count() - 1;
-    for (int visual = first; visual <= last; ++visual) {
-      const int logical = logicalIndex(visual);
-      if (isSectionHidden(logical)) continue;
-      const QRect section(0, sectionViewportPosition(logical), width(), sectionSize(logical));
-      FGrid->PaintFixedSection(painter, 0, logical + 1, section);
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override { Press(event); }
-  // The second press of a double click has come as a press already.
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-
- private:
-  void Press(QMouseEvent* event) {
-    event->accept();
-    const int section = logicalIndexAt(event->position().toPoint());
-    if (section >= 0) FGrid->PressInColumnZero(section + 1);
-  }
-
-  TStringGrid* FGrid;
-};
-
-// Cell (0, 0) sits in the table's corner button. It must show the header
-// cell and must not select everything when pressed, so its paint and its
-// mouse events are taken over here; its right edge is column 0's line.
-class CornerCell final : public QObject {
- public:
-  explicit CornerCell(TStringGrid* grid) : QObject(grid), FGrid(grid) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* corner = static_cast<QWidget*>(watched);
-    switch (event->type()) {
-      case QEvent::Paint: {
-        QPainter painter(corner);
-        FGrid->PaintFixedSection(painter, 0, 0, corner->rect());
-        return true;
-      }
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && OnLine(corner, mouse))
-          FGrid->BeginColumnZeroSizing(qRound(mouse->globalPosition().x()));
-        return true;
-      }
-      case QEvent::MouseButtonDblClick:
-        return true;
-      case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (FGrid->SizingColumnZero())
-          FGrid->ContinueColumnZeroSizing(qRound(mouse->globalPosition().x()));
-        else if (OnLine(corner, mouse))
-          corner->setCursor(Qt::SplitHCursor);
-        else
-          corner->unsetCursor();
-        return true;
-      }
-      case QEvent::MouseButtonRelease:
-        FGrid->EndColumnZeroSizing();
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  static bool OnLine(const QWidget* corner, const QMouseEvent* mouse) {
-    return mouse->position().x() >= corner->width() - kSizingGrip;
-  }
-
-  TStringGrid* FGrid;
-};
-
 }  // namespace string_grid_parts
+
+using string_grid_parts::kDefaultColWidth;
+using string_grid_parts::kGridLine;
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent),
       FCells(new string_grid_parts::Cells(this)),
       FRowHeader(new string_grid_parts::FixedRowHeader(this)),
       FColumnHeader(new string_grid_parts::FixedColumnHeader(this)) {
-  FRowHeader->setSectionsClickable(false);
-  FRowHeader->setSectionsMovable(false);
-  FRowHeader->setHighlightSections(false);
-  FRowHeader->setStretchLastSection(false);
-  FRowHeader->setMinimumSectionSize(kGridLine);
-  FRowHeader->setDefaultSectionSize(kDefaultColWidth + kGridLine);
-  FRowHeader->setSectionResizeMode(QHeaderView::Interactive);
-
-  FColumnHeader->setSectionsClickable(false);
-  FColumnHeader->setSectionsMovable(false);
-  FColumnHeader->setHighlightSections(false);
-  FColumnHeader->setMinimumSectionSize(kGridLine);
   FColumnHeader->setDefaultSectionSize(FDefaultRowHeight + kGridLine);
-  FColumnHeader->setSectionResizeMode(QHeaderView::Fixed);
-
   setHorizontalHeader(FRowHeader);
   setVerticalHeader(FColumnHeader);
   setModel(FCells);
@@ -261,7 +95,7 @@ TStringGrid::TStringGrid(QWidget* parent)
   FCorner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (FCorner) {
     FCorner->setMouseTracking(true);
-    FCorner->installEventFilter(new string_grid_parts::CornerCell(this));
+    FCorner->installEventFilter(new string_grid_parts::CornerCell(this, FRowHeader->Sizing()));
   }
 
   SetCurrentRowQuietly(1);
@@ -521,18 +355,6 @@ void TStringGrid::ScheduleRepaint() {
       },
       Qt::QueuedConnection);
 }
-
-void TStringGrid::BeginColumnZeroSizing(int globalX) {
-  FSizingColumnZero = true;
-  FSizingStartX = globalX;
-  FSizingStartWidth = FColumnZeroWidth;
-}
-
-void TStringGrid::ContinueColumnZeroSizing(int globalX) {
-  if (SizingColumnZero()) SetColWidth(0, FSizingStartWidth + globalX - FSizingStartX);
-}
-
-void TStringGrid::EndColumnZeroSizing() { FSizingColumnZero = false; }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());

@@ -131,21 +131,11 @@ class TStringGrid : public QTableView {
   void ScheduleRepaint();
   QColor GridLineColor() const;
 
-  // Column 0 lives in the vertical header, so the line between it and column
-  // 1 in the header row is ours to drag.
-  bool SizingColumnZero() const { return FSizingColumnZero; }
-  void BeginColumnZeroSizing(int globalX);
-  void ContinueColumnZeroSizing(int globalX);
-  void EndColumnZeroSizing();
-
   string_grid_parts::Cells* FCells;
   string_grid_parts::FixedRowHeader* FRowHeader;
   string_grid_parts::FixedColumnHeader* FColumnHeader;
   QAbstractButton* FCorner = nullptr;
   int FColumnZeroWidth = 64;
   int FDefaultRowHeight = 24;
-  bool FSizingColumnZero = false;
-  int FSizingStartX = 0;
-  int FSizingStartWidth = 0;
   bool FRepaintPending = false;
 };
