@@ -9,42 +9,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <algorithm>
-#include <array>
 
 #include "GridCells.h"
 #include "GridHeaders.h"
-#include "text/GbkText.h"
-#include "text/TextToInt.h"
-
-namespace {
-
-constexpr int kTextTop = 5;
-constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
-
-const QColor kFixedColumnColor(220, 220, 220);
-const QColor kOddRowColor(209, 238, 238);
-
-struct TCodeColor {
-  QColor Background;
-  bool WindowText;  // otherwise white
-};
-
-// Colour codes 1 to 10, index 0 unused so that the code indexes directly.
-const std::array<TCodeColor, 11> kCodeColors = {{
-    {QColor(), false},
-    {QColor(255, 255, 0), true},
-    {QColor(0, 137, 255), false},
-    {QColor(77, 77, 77), false},
-    {QColor(255, 115, 0), false},
-    {QColor(129, 255, 255), true},
-    {QColor(82, 0, 255), false},
-    {QColor(184, 184, 184), false},
-    {QColor(255, 0, 0), false},
-    {QColor(118, 0, 0), false},
-    {QColor(40, 194, 0), false},
-}};
-
-}  // namespace
 
 namespace string_grid_parts {
 
@@ -214,98 +181,59 @@ QRect TStringGrid::CellRect(int column, int row) const {
 void TStringGrid::keyboardSearch(const QString&) {}
 
 void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state) {
-  // The placement arithmetic works on half-open sides: Right and Bottom are
-  // the first pixels outside the cell.
-  const int left = rect.left();
-  const int top = rect.top();
-  const int right = left + rect.width();
-  const int bottom = top + rect.height();
-
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
   painter.setFont(font());
 
-  const std::string text =
-      FRowNumbers && column == 0 && row > 0 ? std::to_string(row) : FCells->Text(column, row);
-  const QString shown = QString::fromStdString(gbk::ToUtf8(text));
-  const int width = painter.fontMetrics().horizontalAdvance(shown);
-  const int baseline = top + kTextTop + painter.fontMetrics().ascent();
+  TCellLookInput cell;
+  cell.Settings = LookSettings();
+  cell.Column = column;
+  cell.Row = row;
+  cell.Text = FCells->Text(column, row);
+  cell.Rect = rect;
+  cell.State = state;
+  cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
 
+  const QString shown = QString::fromStdString(gbk::ToUtf8(CellText(cell)));
+  cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
+  cell.FontAscent = painter.fontMetrics().ascent();
   // Qt keeps a widget's text colour in its palette; the grid's font colour
   // and the system's window-text colour are one and the same here.
   const QPalette& colors = palette();
-  const QColor windowText = colors.color(QPalette::Active, QPalette::Text);
-  QColor background;
-  QColor foreground;
+  cell.Colors.WindowText = colors.color(QPalette::Active, QPalette::Text);
+  cell.Colors.Base = colors.color(QPalette::Active, QPalette::Base);
+  cell.Colors.Highlight = colors.color(QPalette::Active, QPalette::Highlight);
+  cell.Colors.HighlightedText = colors.color(QPalette::Active, QPalette::HighlightedText);
+  if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
 
-  if (state.Selected) {
-    background = colors.color(QPalette::Active, QPalette::Highlight);
-    foreground = colors.color(QPalette::Active, QPalette::HighlightedText);
-  } else {
-    if (column == 0) {
-      background = kFixedColumnColor;
-    } else {
-      if (FColorCodes && column >= 1 && column <= 10 && row >= 1 && row <= FColorCodeRows) {
-        const int code = TextToInt(text, 0);
-        if (code >= 1 && code <= 10) {
-          const TCodeColor& look = kCodeColors[static_cast<std::size_t>(code)];
-          painter.fillRect(rect, look.Background);
-          painter.setPen(look.WindowText ? windowText : QColor(Qt::white));
-          QFont bold = font();
-          bold.setBold(true);
-          painter.setFont(bold);
-          // Centred by the regular width, so the bold text sits where the
-          // plain one would start.
-          painter.drawText(QPoint((left + right - width) / 2, baseline), shown);
-          painter.restore();
-          return;
-        }
-      }
-      // Rows alternate from the header on: row 0 and every even row are on
-      // the window colour.
-      background = row % 2 == 1 ? kOddRowColor : colors.color(QPalette::Active, QPalette::Base);
-    }
-    painter.fillRect(rect, background);
-
-    if (FCheckBoxes && column == 0 && row > 0 && OnGetCallChecked) {
-      painter.setPen(windowText);
-      painter.drawText(QPoint((left + kCheckBoxWidth + right - width) / 2, baseline), shown);
-      const bool checked = OnGetCallChecked(row);
-      QStyleOptionButton box;
-      box.initFrom(this);
-      box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-      // Column 0 always starts at the grid's left edge, so does the box.
-      box.rect = QRect(0, top + (bottom - top - 14) / 2, 15, 16);
-      style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
-      painter.restore();
-      return;
-    }
-
-    if (row == 0) {
-      foreground = windowText;
-    } else if (FKeyColor.Col2 > 0 && column == FKeyColor.Col2) {
-      foreground = FKeyColor.TextColor2;
-    } else if (FKeyColor.Col1 > 0 && column == FKeyColor.Col1) {
-      foreground = FKeyColor.TextColor1;
-    } else if (FKeyColor.KeyCol > 0 && column == FKeyColor.KeyCol && gbk::Contains(text, FKeyColor.Key)) {
-      foreground = FKeyColor.KeyTextColor;
-    } else {
-      foreground = windowText;
-    }
+  const TCellLook look = DecideCellLook(cell);
+  painter.fillRect(rect, look.Fill);
+  if (look.Bold) {
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
   }
-
-  int x = 0;
-  if (column == 0 || FAlignment == taCenter)
-    x = (left + right - width) / 2;
-  else if (FAlignment == taLeftJustify)
-    x = left + 2;
-  else
-    x = right - width - 2;
-
-  if (state.Selected) painter.fillRect(rect, background);
-  painter.setPen(foreground);
-  painter.drawText(QPoint(x, baseline), shown);
+  painter.setPen(look.TextColor);
+  painter.drawText(QPoint(look.TextX, look.Baseline), shown);
+  if (look.CheckBox) {
+    QStyleOptionButton box;
+    box.initFrom(this);
+    box.state = QStyle::State_Enabled | (look.Checked ? QStyle::State_On : QStyle::State_Off);
+    box.rect = look.CheckBoxRect;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
+  }
   painter.restore();
+}
+
+TCellLookSettings TStringGrid::LookSettings() const {
+  TCellLookSettings settings;
+  settings.CheckBoxes = FCheckBoxes;
+  settings.RowNumbers = FRowNumbers;
+  settings.ColorCodes = FColorCodes;
+  settings.ColorCodeRows = FColorCodeRows;
+  settings.KeyColor = FKeyColor;
+  settings.Alignment = FAlignment;
+  return settings;
 }
 
 void TStringGrid::PaintFixedSection(QPainter& painter, int column, int row, const QRect& section) {

@@ -5,15 +5,13 @@
 // catalogue code parks data (the book index) in a column nobody sees and
 // relies on rows behind the row count surviving a shrink.
 
-#include <QColor>
 #include <QRect>
 #include <QTableView>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "text/CodePage.h"
+#include "GridCellLook.h"
 
 class QPainter;
 class QAbstractButton;
@@ -25,27 +23,6 @@ class FixedRowHeader;
 class FixedColumnHeader;
 class CornerCell;
 }  // namespace string_grid_parts
-
-enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-// Font colours by column and by key text. A column number of 0 or less
-// switches its rule off, so the defaults colour nothing.
-struct TKeyColor {
-  std::string Key = gbk::Literal("赢");  // GBK
-  int KeyCol = 0;
-  QColor KeyTextColor = Qt::red;
-  int Col1 = 0;
-  QColor TextColor1 = Qt::blue;
-  int Col2 = 0;
-  QColor TextColor2 = Qt::red;
-};
-
-// How the paint code describes the cell it hands to DrawCell.
-struct TGridDrawState {
-  bool Selected = false;
-  bool Focused = false;
-  bool Fixed = false;
-};
 
 class TStringGrid : public QTableView {
   Q_OBJECT
@@ -130,6 +107,7 @@ class TStringGrid : public QTableView {
   void SetCurrentRowQuietly(int row);
   void ScheduleRepaint();
   QColor GridLineColor() const;
+  TCellLookSettings LookSettings() const;
 
   string_grid_parts::Cells* FCells;
   string_grid_parts::FixedRowHeader* FRowHeader;
