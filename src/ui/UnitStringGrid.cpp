@@ -2,161 +2,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
-#include <QAbstractTableModel>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <algorithm>
-#include <array>
-#include <map>
-#include <utility>
-#include <vector>
 
-#include "text/GbkText.h"
-#include "text/TextToInt.h"
-
-namespace {
-
-constexpr int kGridLine = 1;
-constexpr int kDefaultColWidth = 64;
-constexpr int kDefaultColCount = 5;
-constexpr int kDefaultRowCount = 5;
-constexpr int kTextTop = 5;
-constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
-constexpr int kSizingGrip = 3;      // pixels either side of a line that grab it
-
-const QColor kFixedColumnColor(220, 220, 220);
-const QColor kOddRowColor(209, 238, 238);
-
-struct TCodeColor {
-  QColor Background;
-  bool WindowText;  // otherwise white
-};
-
-// Colour codes 1 to 10, index 0 unused so that the code indexes directly.
-const std::array<TCodeColor, 11> kCodeColors = {{
-    {QColor(), false},
-    {QColor(255, 255, 0), true},
-    {QColor(0, 137, 255), false},
-    {QColor(77, 77, 77), false},
-    {QColor(255, 115, 0), false},
-    {QColor(129, 255, 255), true},
-    {QColor(82, 0, 255), false},
-    {QColor(184, 184, 184), false},
-    {QColor(255, 0, 0), false},
-    {QColor(118, 0, 0), false},
-    {QColor(40, 194, 0), false},
-}};
-
-}  // namespace
+#include "GridCells.h"
+#include "GridHeaders.h"
 
 namespace string_grid_parts {
-
-// The cell store behind the view. The view's rows and columns are the data
-// rows and columns only (grid row r is model row r - 1, likewise columns):
-// the header row and column 0 are drawn by the headers, so they never scroll.
-// Texts are kept apart from the counts; a count change only tells the view.
-class Cells final : public QAbstractTableModel {
- public:
-  explicit Cells(QObject* parent) : QAbstractTableModel(parent) {}
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : FRowCount - 1;
-  }
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : FColCount - 1;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    // Painting reads the store directly; this serves accessibility and
-    // anyone who inspects the model.
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return QString::fromStdString(gbk::ToUtf8(Text(index.column() + 1, index.row() + 1)));
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-  }
-
-  int GridRows() const { return FRowCount; }
-  int GridColumns() const { return FColCount; }
-
-  void SetGridRows(int rows) {
-    if (rows > FRowCount) {
-      beginInsertRows(QModelIndex(), FRowCount - 1, rows - 2);
-      FRowCount = rows;
-      endInsertRows();
-    } else if (rows < FRowCount) {
-      beginRemoveRows(QModelIndex(), rows - 1, FRowCount - 2);
-      FRowCount = rows;
-      endRemoveRows();
-    }
-  }
-  void SetGridColumns(int columns) {
-    if (columns > FColCount) {
-      beginInsertColumns(QModelIndex(), FColCount - 1, columns - 2);
-      FColCount = columns;
-      endInsertColumns();
-    } else if (columns < FColCount) {
-      beginRemoveColumns(QModelIndex(), columns - 1, FColCount - 2);
-      FColCount = columns;
-      endRemoveColumns();
-    }
-  }
-
-  const std::string& Text(int column, int row) const {
-    static const std::string empty;
-    if (column < 0 || row < 0) return empty;
-    if (IsDense(column, row)) {
-      const auto r = static_cast<std::size_t>(row);
-      const auto c = static_cast<std::size_t>(column);
-      if (r < FDense.size() && c < FDense[r].size()) return FDense[r][c];
-      return empty;
-    }
-    const auto it = FFar.find({column, row});
-    return it == FFar.end() ? empty : it->second;
-  }
-
-  void SetText(int column, int row, std::string_view text) {
-    if (column < 0 || row < 0) return;
-    if (IsDense(column, row)) {
-      const auto r = static_cast<std::size_t>(row);
-      const auto c = static_cast<std::size_t>(column);
-      if (r >= FDense.size()) {
-        if (text.empty()) return;
-        FDense.resize(r + 1);
-      }
-      auto& cells = FDense[r];
-      if (c >= cells.size()) {
-        if (text.empty()) return;
-        // Rows are filled column by column; room for the usual four at
-        // once saves a reallocation per column.
-        cells.reserve(std::max<std::size_t>(c + 1, kTypicalColumns));
-        cells.resize(c + 1);
-      }
-      cells[c].assign(text);
-    } else if (text.empty()) {
-      FFar.erase({column, row});
-    } else {
-      FFar[{column, row}] = std::string(text);
-    }
-  }
-
- private:
-  // The list fills a few thousand rows of four columns; a vector per row
-  // keeps those writes cheap. A stray write far out goes to a map instead of
-  // growing the vectors to match.
-  static bool IsDense(int column, int row) { return column < 64 && row < (1 << 16); }
-  static constexpr std::size_t kTypicalColumns = 4;
-
-  int FRowCount = kDefaultRowCount;
-  int FColCount = kDefaultColCount;
-  std::vector<std::vector<std::string>> FDense;
-  std::map<std::pair<int, int>, std::string> FFar;
-};
 
 // Data cells: everything goes through the grid's DrawCell.
 class CellPainter final : public QAbstractItemDelegate {
@@ -177,179 +34,17 @@ class CellPainter final : public QAbstractItemDelegate {
   TStringGrid* FGrid;
 };
 
-// Row 0. Shows the header texts of columns 1 and up, scrolls sideways with
-// the data and never vertically.
-class FixedRowHeader final : public QHeaderView {
- public:
-  explicit FixedRowHeader(TStringGrid* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
-
-  QSize sizeHint() const override { return {0, FGrid->DefaultRowHeight() + kGridLine}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(viewport());
-    painter.fillRect(event->rect(), FGrid->palette().color(QPalette::Active, QPalette::Base));
-    for (int visual = 0; visual < count(); ++visual) {
-      const int logical = logicalIndex(visual);
-      if (isSectionHidden(logical)) continue;
-      const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-      if (!section.intersects(event->rect())) continue;
-      FGrid->PaintFixedSection(painter, logical + 1, 0, section);
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && OnColumnZeroLine(event)) {
-      FGrid->BeginColumnZeroSizing(qRound(event->globalPosition().x()));
-      return;
-    }
-    QHeaderView::mousePressEvent(event);
-  }
-  // Qt has already delivered the second press; the base would add fitting
-  // the column to its contents, which this grid does not do.
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (FGrid->SizingColumnZero()) {
-      FGrid->ContinueColumnZeroSizing(qRound(event->globalPosition().x()));
-      return;
-    }
-    QHeaderView::mouseMoveEvent(event);
-    if (event->buttons() == Qt::NoButton && OnColumnZeroLine(event)) setCursor(Qt::SplitHCursor);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (FGrid->SizingColumnZero()) {
-      FGrid->EndColumnZeroSizing();
-      return;
-    }
-    QHeaderView::mouseReleaseEvent(event);
-  }
-
- private:
-  // The header's own handles start at column 1's right edge; the grip just
-  // right of column 0's line is left to us, while nothing is scrolled away.
-  bool OnColumnZeroLine(const QMouseEvent* event) const {
-    return offset() == 0 && event->position().x() < kSizingGrip;
-  }
-
-  TStringGrid* FGrid;
-};
-
-// Column 0 of the data rows. Scrolls with the rows and never sideways;
-// presses here go to the check-box event and never select.
-class FixedColumnHeader final : public QHeaderView {
- public:
-  explicit FixedColumnHeader(TStringGrid* grid) : QHeaderView(Qt::Vertical, grid), FGrid(grid) {}
-
-  QSize sizeHint() const override { return {FGrid->ColWidth(0) + kGridLine, 0}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(viewport());
-    const QRect area = event->rect();
-    painter.fillRect(area, FGrid->palette().color(QPalette::Active, QPalette::Base));
-    if (count() == 0) return;
-    int first = visualIndexAt(area.top());
-    if (first < 0) {
-      if (area.top() >= length() - offset()) return;  // only the empty space below the rows
-      first = 0;
-    }
-    int last = visualIndexAt(area.bottom());
-    if (last < 0) last = count() - 1;
-    for (int visual = first; visual <= last; ++visual) {
-      const int logical = logicalIndex(visual);
-      if (isSectionHidden(logical)) continue;
-      const QRect section(0, sectionViewportPosition(logical), width(), sectionSize(logical));
-      FGrid->PaintFixedSection(painter, 0, logical + 1, section);
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override { Press(event); }
-  // The second press of a double click has come as a press already.
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-
- private:
-  void Press(QMouseEvent* event) {
-    event->accept();
-    const int section = logicalIndexAt(event->position().toPoint());
-    if (section >= 0) FGrid->PressInColumnZero(section + 1);
-  }
-
-  TStringGrid* FGrid;
-};
-
-// Cell (0, 0) sits in the table's corner button. It must show the header
-// cell and must not select everything when pressed, so its paint and its
-// mouse events are taken over here; its right edge is column 0's line.
-class CornerCell final : public QObject {
- public:
-  explicit CornerCell(TStringGrid* grid) : QObject(grid), FGrid(grid) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* corner = static_cast<QWidget*>(watched);
-    switch (event->type()) {
-      case QEvent::Paint: {
-        QPainter painter(corner);
-        FGrid->PaintFixedSection(painter, 0, 0, corner->rect());
-        return true;
-      }
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && OnLine(corner, mouse))
-          FGrid->BeginColumnZeroSizing(qRound(mouse->globalPosition().x()));
-        return true;
-      }
-      case QEvent::MouseButtonDblClick:
-        return true;
-      case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (FGrid->SizingColumnZero())
-          FGrid->ContinueColumnZeroSizing(qRound(mouse->globalPosition().x()));
-        else if (OnLine(corner, mouse))
-          corner->setCursor(Qt::SplitHCursor);
-        else
-          corner->unsetCursor();
-        return true;
-      }
-      case QEvent::MouseButtonRelease:
-        FGrid->EndColumnZeroSizing();
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  static bool OnLine(const QWidget* corner, const QMouseEvent* mouse) {
-    return mouse->position().x() >= corner->width() - kSizingGrip;
-  }
-
-  TStringGrid* FGrid;
-};
-
 }  // namespace string_grid_parts
+
+using string_grid_parts::kDefaultColWidth;
+using string_grid_parts::kGridLine;
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent),
       FCells(new string_grid_parts::Cells(this)),
       FRowHeader(new string_grid_parts::FixedRowHeader(this)),
       FColumnHeader(new string_grid_parts::FixedColumnHeader(this)) {
-  FRowHeader->setSectionsClickable(false);
-  FRowHeader->setSectionsMovable(false);
-  FRowHeader->setHighlightSections(false);
-  FRowHeader->setStretchLastSection(false);
-  FRowHeader->setMinimumSectionSize(kGridLine);
-  FRowHeader->setDefaultSectionSize(kDefaultColWidth + kGridLine);
-  FRowHeader->setSectionResizeMode(QHeaderView::Interactive);
-
-  FColumnHeader->setSectionsClickable(false);
-  FColumnHeader->setSectionsMovable(false);
-  FColumnHeader->setHighlightSections(false);
-  FColumnHeader->setMinimumSectionSize(kGridLine);
   FColumnHeader->setDefaultSectionSize(FDefaultRowHeight + kGridLine);
-  FColumnHeader->setSectionResizeMode(QHeaderView::Fixed);
-
   setHorizontalHeader(FRowHeader);
   setVerticalHeader(FColumnHeader);
   setModel(FCells);
@@ -367,7 +62,7 @@ TStringGrid::TStringGrid(QWidget* parent)
   FCorner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (FCorner) {
     FCorner->setMouseTracking(true);
-    FCorner->installEventFilter(new string_grid_parts::CornerCell(this));
+    FCorner->installEventFilter(new string_grid_parts::CornerCell(this, FRowHeader->Sizing()));
   }
 
   SetCurrentRowQuietly(1);
@@ -486,98 +181,59 @@ QRect TStringGrid::CellRect(int column, int row) const {
 void TStringGrid::keyboardSearch(const QString&) {}
 
 void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state) {
-  // The placement arithmetic works on half-open sides: Right and Bottom are
-  // the first pixels outside the cell.
-  const int left = rect.left();
-  const int top = rect.top();
-  const int right = left + rect.width();
-  const int bottom = top + rect.height();
-
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
   painter.setFont(font());
 
-  const std::string text =
-      FRowNumbers && column == 0 && row > 0 ? std::to_string(row) : FCells->Text(column, row);
-  const QString shown = QString::fromStdString(gbk::ToUtf8(text));
-  const int width = painter.fontMetrics().horizontalAdvance(shown);
-  const int baseline = top + kTextTop + painter.fontMetrics().ascent();
+  TCellLookInput cell;
+  cell.Settings = LookSettings();
+  cell.Column = column;
+  cell.Row = row;
+  cell.Text = FCells->Text(column, row);
+  cell.Rect = rect;
+  cell.State = state;
+  cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
 
+  const QString shown = QString::fromStdString(gbk::ToUtf8(CellText(cell)));
+  cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
+  cell.FontAscent = painter.fontMetrics().ascent();
   // Qt keeps a widget's text colour in its palette; the grid's font colour
   // and the system's window-text colour are one and the same here.
   const QPalette& colors = palette();
-  const QColor windowText = colors.color(QPalette::Active, QPalette::Text);
-  QColor background;
-  QColor foreground;
+  cell.Colors.WindowText = colors.color(QPalette::Active, QPalette::Text);
+  cell.Colors.Base = colors.color(QPalette::Active, QPalette::Base);
+  cell.Colors.Highlight = colors.color(QPalette::Active, QPalette::Highlight);
+  cell.Colors.HighlightedText = colors.color(QPalette::Active, QPalette::HighlightedText);
+  if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
 
-  if (state.Selected) {
-    background = colors.color(QPalette::Active, QPalette::Highlight);
-    foreground = colors.color(QPalette::Active, QPalette::HighlightedText);
-  } else {
-    if (column == 0) {
-      background = kFixedColumnColor;
-    } else {
-      if (FColorCodes && column >= 1 && column <= 10 && row >= 1 && row <= FColorCodeRows) {
-        const int code = TextToInt(text, 0);
-        if (code >= 1 && code <= 10) {
-          const TCodeColor& look = kCodeColors[static_cast<std::size_t>(code)];
-          painter.fillRect(rect, look.Background);
-          painter.setPen(look.WindowText ? windowText : QColor(Qt::white));
-          QFont bold = font();
-          bold.setBold(true);
-          painter.setFont(bold);
-          // Centred by the regular width, so the bold text sits where the
-          // plain one would start.
-          painter.drawText(QPoint((left + right - width) / 2, baseline), shown);
-          painter.restore();
-          return;
-        }
-      }
-      // Rows alternate from the header on: row 0 and every even row are on
-      // the window colour.
-      background = row % 2 == 1 ? kOddRowColor : colors.color(QPalette::Active, QPalette::Base);
-    }
-    painter.fillRect(rect, background);
-
-    if (FCheckBoxes && column == 0 && row > 0 && OnGetCallChecked) {
-      painter.setPen(windowText);
-      painter.drawText(QPoint((left + kCheckBoxWidth + right - width) / 2, baseline), shown);
-      const bool checked = OnGetCallChecked(row);
-      QStyleOptionButton box;
-      box.initFrom(this);
-      box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-      // Column 0 always starts at the grid's left edge, so does the box.
-      box.rect = QRect(0, top + (bottom - top - 14) / 2, 15, 16);
-      style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
-      painter.restore();
-      return;
-    }
-
-    if (row == 0) {
-      foreground = windowText;
-    } else if (FKeyColor.Col2 > 0 && column == FKeyColor.Col2) {
-      foreground = FKeyColor.TextColor2;
-    } else if (FKeyColor.Col1 > 0 && column == FKeyColor.Col1) {
-      foreground = FKeyColor.TextColor1;
-    } else if (FKeyColor.KeyCol > 0 && column == FKeyColor.KeyCol && gbk::Contains(text, FKeyColor.Key)) {
-      foreground = FKeyColor.KeyTextColor;
-    } else {
-      foreground = windowText;
-    }
+  const TCellLook look = DecideCellLook(cell);
+  painter.fillRect(rect, look.Fill);
+  if (look.Bold) {
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
   }
-
-  int x = 0;
-  if (column == 0 || FAlignment == taCenter)
-    x = (left + right - width) / 2;
-  else if (FAlignment == taLeftJustify)
-    x = left + 2;
-  else
-    x = right - width - 2;
-
-  if (state.Selected) painter.fillRect(rect, background);
-  painter.setPen(foreground);
-  painter.drawText(QPoint(x, baseline), shown);
+  painter.setPen(look.TextColor);
+  painter.drawText(QPoint(look.TextX, look.Baseline), shown);
+  if (look.CheckBox) {
+    QStyleOptionButton box;
+    box.initFrom(this);
+    box.state = QStyle::State_Enabled | (look.Checked ? QStyle::State_On : QStyle::State_Off);
+    box.rect = look.CheckBoxRect;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
+  }
   painter.restore();
+}
+
+TCellLookSettings TStringGrid::LookSettings() const {
+  TCellLookSettings settings;
+  settings.CheckBoxes = FCheckBoxes;
+  settings.RowNumbers = FRowNumbers;
+  settings.ColorCodes = FColorCodes;
+  settings.ColorCodeRows = FColorCodeRows;
+  settings.KeyColor = FKeyColor;
+  settings.Alignment = FAlignment;
+  return settings;
 }
 
 void TStringGrid::PaintFixedSection(QPainter& painter, int column, int row, const QRect& section) {
@@ -627,18 +283,6 @@ void TStringGrid::ScheduleRepaint() {
       },
       Qt::QueuedConnection);
 }
-
-void TStringGrid::BeginColumnZeroSizing(int globalX) {
-  FSizingColumnZero = true;
-  FSizingStartX = globalX;
-  FSizingStartWidth = FColumnZeroWidth;
-}
-
-void TStringGrid::ContinueColumnZeroSizing(int globalX) {
-  if (SizingColumnZero()) SetColWidth(0, FSizingStartWidth + globalX - FSizingStartX);
-}
-
-void TStringGrid::EndColumnZeroSizing() { FSizingColumnZero = false; }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());

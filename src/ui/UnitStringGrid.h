@@ -5,15 +5,13 @@
 // catalogue code parks data (the book index) in a column nobody sees and
 // relies on rows behind the row count surviving a shrink.
 
-#include <QColor>
 #include <QRect>
 #include <QTableView>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "text/CodePage.h"
+#include "GridCellLook.h"
 
 class QPainter;
 class QAbstractButton;
@@ -25,27 +23,6 @@ class FixedRowHeader;
 class FixedColumnHeader;
 class CornerCell;
 }  // namespace string_grid_parts
-
-enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-// Font colours by column and by key text. A column number of 0 or less
-// switches its rule off, so the defaults colour nothing.
-struct TKeyColor {
-  std::string Key = gbk::Literal("赢");  // GBK
-  int KeyCol = 0;
-  QColor KeyTextColor = Qt::red;
-  int Col1 = 0;
-  QColor TextColor1 = Qt::blue;
-  int Col2 = 0;
-  QColor TextColor2 = Qt::red;
-};
-
-// How the paint code describes the cell it hands to DrawCell.
-struct TGridDrawState {
-  bool Selected = false;
-  bool Focused = false;
-  bool Fixed = false;
-};
 
 class TStringGrid : public QTableView {
   Q_OBJECT
@@ -130,13 +107,7 @@ class TStringGrid : public QTableView {
   void SetCurrentRowQuietly(int row);
   void ScheduleRepaint();
   QColor GridLineColor() const;
-
-  // Column 0 lives in the vertical header, so the line between it and column
-  // 1 in the header row is ours to drag.
-  bool SizingColumnZero() const { return FSizingColumnZero; }
-  void BeginColumnZeroSizing(int globalX);
-  void ContinueColumnZeroSizing(int globalX);
-  void EndColumnZeroSizing();
+  TCellLookSettings LookSettings() const;
 
   string_grid_parts::Cells* FCells;
   string_grid_parts::FixedRowHeader* FRowHeader;
@@ -144,8 +115,5 @@ class TStringGrid : public QTableView {
   QAbstractButton* FCorner = nullptr;
   int FColumnZeroWidth = 64;
   int FDefaultRowHeight = 24;
-  bool FSizingColumnZero = false;
-  int FSizingStartX = 0;
-  int FSizingStartWidth = 0;
   bool FRepaintPending = false;
 };

@@ -248,6 +248,8 @@ TEST_F(StringGridOnScreen, RowNumbersReplaceColumnZeroTextsOfDataRowsOnly) {
   EXPECT_TRUE(Ink(header, header.rect(), kGrey).isValid());
 }
 
+// Which cell gets which colour is GridCellLookTest's; these check that the
+// settings reach the paint and that a code cell is painted in its colours.
 TEST_F(StringGridOnScreen, ColourCodes) {
   struct Case {
     const char* text;
@@ -259,14 +261,8 @@ TEST_F(StringGridOnScreen, ColourCodes) {
   };
   const std::vector<Case> cases = {
       {"5", 2, 3, true, 3, QColor(129, 255, 255), kText},
-      {"5", 2, 4, true, 3, QColor(), QColor()},
       {"5", 2, 3, false, 3, QColor(), QColor()},
       {"5", 2, 4, true, 4, QColor(129, 255, 255), QColor()},
-      {"11", 1, 1, true, 3, QColor(), QColor()},
-      {"0", 1, 1, true, 3, QColor(), QColor()},
-      {"A", 1, 1, true, 3, QColor(), QColor()},
-      {" 1", 1, 1, true, 3, QColor(255, 255, 0), kText},
-      {"$A", 1, 2, true, 3, QColor(40, 194, 0), Qt::white},
       {"2", 1, 1, true, 3, QColor(0, 137, 255), Qt::white},
   };
   for (const Case& c : cases) {
@@ -300,6 +296,8 @@ TEST_F(StringGridOnScreen, ColourCodesAreBold) {
   EXPECT_GT(bold, plain * 3 / 2);
 }
 
+// One case for each colour setting reaching the paint, and the header row
+// painted as row 0; the rules themselves are GridCellLookTest's.
 TEST_F(StringGridOnScreen, FontColourRulesInOrder) {
   const QColor key(220, 0, 0);
   const QColor first(0, 0, 230);
@@ -316,11 +314,7 @@ TEST_F(StringGridOnScreen, FontColourRulesInOrder) {
       {"column 1 wins over the key", 2, 2, 0, "赢", 2, 1, "双赢", first},
       {"column 2 wins over column 1", 2, 2, 2, "赢", 2, 1, "双赢", second},
       {"key found", 2, 0, 0, "赢", 2, 1, "双赢", key},
-      {"key absent", 2, 0, 0, "赢", 2, 1, "平局", kText},
-      {"empty key", 2, 0, 0, "", 2, 1, "平局", kText},
-      {"key in another column", 1, 0, 0, "赢", 2, 1, "双赢", kText},
       {"header row keeps the grid's colour", 2, 2, 2, "赢", 2, 0, "双赢", kText},
-      {"column 1 in row 2", 0, 1, 0, "赢", 1, 2, "书名", first},
   };
   for (const Case& c : cases) {
     grid.FKeyColor.KeyCol = c.keyCol;
@@ -344,6 +338,8 @@ TEST_F(StringGridOnScreen, FontColourRulesInOrder) {
   }
 }
 
+// The window sets only FRowNumbers; the book list relies on every other
+// rule being off and the text centred.
 TEST(StringGridDefaults, KeyColourAndSettings) {
   TStringGrid grid;
   EXPECT_EQ(grid.FKeyColor.Key, G("赢"));
@@ -370,16 +366,19 @@ TEST_F(StringGridOnScreen, SelectedRowKeepsTheHighlightButNotInColumnZero) {
   EXPECT_EQ(Background(image, grid.CellRect(1, 3)), kOddBand);
 }
 
+// The text lands where the look puts it, measured as the paint measures;
+// the placement rules themselves are GridCellLookTest's.
 TEST_F(StringGridOnScreen, TextPlacement) {
   struct Case {
     TAlignment alignment;
     int column;
     bool checkBoxes;
-    char rule;  // 'L' left + 2, 'R' right - width - 2, 'C' centred, 'B' centred right of the box
+    char rule;  // 'L' left + 2, 'R' right - width - 2, 'B' centred right of the box
   };
   const std::vector<Case> cases = {
-      {taLeftJustify, 1, false, 'L'}, {taRightJustify, 1, false, 'R'}, {taCenter, 1, false, 'C'},
-      {taLeftJustify, 0, false, 'C'}, {taRightJustify, 0, false, 'C'}, {taCenter, 0, true, 'B'},
+      {taLeftJustify, 1, false, 'L'},
+      {taRightJustify, 1, false, 'R'},
+      {taCenter, 0, true, 'B'},
   };
   grid.FRowNumbers = true;  // column 0 of row 1 shows "1"
   grid.OnGetCallChecked = [](int) { return false; };
@@ -400,7 +399,6 @@ TEST_F(StringGridOnScreen, TextPlacement) {
     switch (c.rule) {
       case 'L': x = left + 2; break;
       case 'R': x = right - width - 2; break;
-      case 'C': x = (left + right - width) / 2; break;
       case 'B': x = (left + 16 + right - width) / 2; break;
     }
     // Past the box when there is one, so that only the text counts.

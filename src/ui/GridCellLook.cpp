@@ -1,0 +1,120 @@
+#include "GridCellLook.h"
+
+#include <array>
+#include <cstddef>
+
+#include "text/GbkText.h"
+#include "text/TextToInt.h"
+
+namespace {
+
+constexpr int kTextTop = 5;
+constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
+
+const QColor kFixedColumnColor(220, 220, 220);
+const QColor kOddRowColor(209, 238, 238);
+
+struct TCodeColor {
+  QColor Background;
+  bool WindowText;  // otherwise white
+};
+
+// Colour codes 1 to 10, index 0 unused so that the code indexes directly.
+const std::array<TCodeColor, 11> kCodeColors = {{
+    {QColor(), false},
+    {QColor(255, 255, 0), true},
+    {QColor(0, 137, 255), false},
+    {QColor(77, 77, 77), false},
+    {QColor(255, 115, 0), false},
+    {QColor(129, 255, 255), true},
+    {QColor(82, 0, 255), false},
+    {QColor(184, 184, 184), false},
+    {QColor(255, 0, 0), false},
+    {QColor(118, 0, 0), false},
+    {QColor(40, 194, 0), false},
+}};
+
+// The code the cell is coloured by, or 0 when it is not.
+int ColorCode(const TCellLookInput& cell) {
+  const TCellLookSettings& settings = cell.Settings;
+  if (!settings.ColorCodes || cell.Column < 1 || cell.Column > 10) return 0;
+  if (cell.Row < 1 || cell.Row > settings.ColorCodeRows) return 0;
+  const int code = TextToInt(cell.Text, 0);
+  return code >= 1 && code <= 10 ? code : 0;
+}
+
+// The first rule that holds wins. Rules by column never reach column 0,
+// because a column number of 0 switches its rule off.
+QColor FontColor(const TCellLookInput& cell) {
+  const TKeyColor& keys = cell.Settings.KeyColor;
+  if (cell.Row == 0) return cell.Colors.WindowText;
+  if (keys.Col2 > 0 && cell.Column == keys.Col2) return keys.TextColor2;
+  if (keys.Col1 > 0 && cell.Column == keys.Col1) return keys.TextColor1;
+  if (keys.KeyCol > 0 && cell.Column == keys.KeyCol && gbk::Contains(cell.Text, keys.Key)) return keys.KeyTextColor;
+  return cell.Colors.WindowText;
+}
+
+}  // namespace
+
+std::string CellText(const TCellLookInput& cell) {
+  if (cell.Settings.RowNumbers && cell.Column == 0 && cell.Row > 0) return std::to_string(cell.Row);
+  return std::string(cell.Text);
+}
+
+bool AsksChecked(const TCellLookInput& cell) {
+  return cell.Settings.CheckBoxes && cell.CheckedQuestionSet && cell.Column == 0 && cell.Row > 0 &&
+         !cell.State.Selected;
+}
+
+TCellLook DecideCellLook(const TCellLookInput& cell) {
+  // The placement arithmetic works on half-open sides: right and bottom are
+  // the first pixels outside the cell.
+  const int left = cell.Rect.left();
+  const int top = cell.Rect.top();
+  const int right = left + cell.Rect.width();
+  const int bottom = top + cell.Rect.height();
+  const int centred = (left + right - cell.TextWidth) / 2;
+
+  TCellLook look;
+  look.Baseline = top + kTextTop + cell.FontAscent;
+  if (cell.Column == 0 || cell.Settings.Alignment == taCenter)
+    look.TextX = centred;
+  else if (cell.Settings.Alignment == taLeftJustify)
+    look.TextX = left + 2;
+  else
+    look.TextX = right - cell.TextWidth - 2;
+
+  if (cell.State.Selected) {
+    look.Fill = cell.Colors.Highlight;
+    look.TextColor = cell.Colors.HighlightedText;
+    return look;
+  }
+
+  if (const int code = ColorCode(cell)) {
+    const TCodeColor& colors = kCodeColors[static_cast<std::size_t>(code)];
+    look.Fill = colors.Background;
+    look.TextColor = colors.WindowText ? cell.Colors.WindowText : QColor(Qt::white);
+    look.Bold = true;
+    // Centred by the regular width, so the bold text sits where the plain
+    // one would start, whatever the alignment.
+    look.TextX = centred;
+    return look;
+  }
+
+  // Rows alternate from the header on: row 0 and every even row are on the
+  // window colour.
+  if (cell.Column == 0)
+    look.Fill = kFixedColumnColor;
+  else
+    look.Fill = cell.Row % 2 == 1 ? kOddRowColor : cell.Colors.Base;
+  look.TextColor = FontColor(cell);
+
+  if (AsksChecked(cell)) {
+    look.TextX = (left + kCheckBoxWidth + right - cell.TextWidth) / 2;
+    look.CheckBox = true;
+    look.Checked = cell.Checked;
+    // Column 0 always starts at the grid's left edge, so does the box.
+    look.CheckBoxRect = QRect(0, top + (bottom - top - 14) / 2, 15, 16);
+  }
+  return look;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// What one cell of the book grid looks like: its text, colours, font weight,
+// where the text sits and whether it has a check box. Decided from plain
+// values, apart from any painting, so that the rules can be checked one by
+// one without pixels; the grid measures, asks this, and paints the answer.
+
+#include <QColor>
+#include <QRect>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/CodePage.h"
+
+enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// Font colours by column and by key text. A column number of 0 or less
+// switches its rule off, so the defaults colour nothing.
+struct TKeyColor {
+  std::string Key = gbk::Literal("赢");  // GBK
+  int KeyCol = 0;
+  QColor KeyTextColor = Qt::red;
+  int Col1 = 0;
+  QColor TextColor1 = Qt::blue;
+  int Col2 = 0;
+  QColor TextColor2 = Qt::red;
+};
+
+// How the paint code describes the cell it hands to DrawCell.
+struct TGridDrawState {
+  bool Selected = false;
+  bool Focused = false;
+  bool Fixed = false;
+};
+
+// The grid's settings that bear on a cell's look, as the grid holds them.
+struct TCellLookSettings {
+  bool CheckBoxes = false;
+  bool RowNumbers = false;
+  bool ColorCodes = false;
+  int ColorCodeRows = 3;
+  TKeyColor KeyColor{};
+  TAlignment Alignment = taCenter;
+};
+
+// The palette colours a cell is painted in unless a rule picks another.
+struct TCellPalette {
+  QColor WindowText;
+  QColor Base;
+  QColor Highlight;
+  QColor HighlightedText;
+};
+
+// Filled in two steps: the cell and the settings first, which tell what to
+// measure (CellText) and whether to ask the owner (AsksChecked); then what
+// was measured and answered.
+struct TCellLookInput {
+  TCellLookSettings Settings;
+  int Column = 0;
+  int Row = 0;
+  std::string_view Text;  // the stored text, GBK
+  // Excludes the grid lines; column 0 always starts at x = 0.
+  QRect Rect;
+  TGridDrawState State;
+  bool CheckedQuestionSet = false;  // the owner answers whether a row is checked
+
+  // Measured for CellText's text in the grid's regular font, even where the
+  // text is drawn bold: bold text is placed by its plain width.
+  int TextWidth = 0;
+  int FontAscent = 0;
+  TCellPalette Colors;
+  bool Checked = false;  // the owner's answer, asked only when AsksChecked
+};
+
+struct TCellLook {
+  QColor Fill;  // the whole cell
+  QColor TextColor;
+  bool Bold = false;
+  // The start of the text's baseline.
+  int TextX = 0;
+  int Baseline = 0;
+  bool CheckBox = false;
+  bool Checked = false;
+  QRect CheckBoxRect;  // valid only with CheckBox
+};
+
+// The text the cell shows, GBK: its row number or the stored text.
+std::string CellText(const TCellLookInput& cell);
+
+// Whether the cell's look depends on the owner's checked answer. Only these
+// cells ask, so the owner is never asked about a row it has no box for.
+bool AsksChecked(const TCellLookInput& cell);
+
+TCellLook DecideCellLook(const TCellLookInput& cell);
