@@ -2,16 +2,20 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
+#include <thread>
 
-#include "files/FileError.h"
+#include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
 #include "support/Gbk.h"
+#include "support/ScriptedTlsServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 class FetchUrlTest : public ::testing::Test {
  protected:
@@ -22,64 +26,33 @@ class FetchUrlTest : public ::testing::Test {
       requestHeaders_ = req.headers;
       res.set_content("ok", "text/plain");
     });
+    server_->Https().Get("/port", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      clientPorts_.insert(req.remote_port);
+      res.set_content("ok", "text/plain");
+    });
     server_->Start();
     settings_.ExtraCaBundle = dir_ / "ca.pem";
   }
 
   std::string Text(const std::string& url) {
     std::string text = "stale";
-    net::FetchUrl(url, {}, text, settings_, hooks_);
+    net::FetchUrl(url, text, settings_, hooks_);
     return text;
   }
 
-  std::string File(const std::string& url, const std::filesystem::path& file) {
-    std::string count = "stale";
-    net::FetchUrl(url, file, count, settings_, hooks_);
-    return count;
-  }
-
-  std::size_t FilesIn(const std::filesystem::path& folder) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
-  }
-
   TempDir dir_;
-  TempDir downloads_;
   std::unique_ptr<TestServer> server_;
   net::TFetchSettings settings_;
   net::TFetchHooks hooks_;
   std::mutex mutex_;
   httplib::Headers requestHeaders_;
+  std::set<int> clientPorts_;
 };
 
-TEST_F(FetchUrlTest, FileModeWritesOnlyBodiesOfAThousandBytesOrMore) {
-  struct Case {
-    std::size_t size;
-    bool written;
-  };
-  for (const Case c : {Case{0, false}, Case{999, false}, Case{1000, true}, Case{250000, true}}) {
-    const auto file = downloads_ / ("b" + std::to_string(c.size) + ".pdf");
-    EXPECT_EQ(File(server_->Url("/bytes/" + std::to_string(c.size)), file), std::to_string(c.size));
-    ASSERT_EQ(std::filesystem::exists(file), c.written) << c.size;
-    if (c.written) {
-      EXPECT_EQ(ReadFileBytes(file), TestServer::Pattern(c.size));
-    }
-  }
-  EXPECT_EQ(FilesIn(downloads_.path()), 2u) << "no temporary file is left behind";
-}
-
-TEST_F(FetchUrlTest, ShortBodyLeavesAnExistingFileAlone) {
-  const auto file = downloads_ / "book.pdf";
-  WriteFileBytes(file, "the old book");
-  EXPECT_EQ(File(server_->Url("/bytes/999"), file), "999");
-  EXPECT_EQ(ReadFileBytes(file), "the old book");
-  EXPECT_EQ(File(server_->Url("/bytes/1000"), file), "1000");
-  EXPECT_EQ(ReadFileBytes(file), TestServer::Pattern(1000));
-}
-
-// None of these may pass for a download or a catalogue: an error page, a cut
-// body, a scheme other than https, a server we cannot verify.
-TEST_F(FetchUrlTest, FailuresGiveEmptyTextOrZeroAndNoFile) {
-  TempDir other;
+// None of these may pass for a catalogue: an error page, a cut body, a
+// scheme other than https, a server we cannot verify.
+TEST_F(FetchUrlTest, FailuresGiveEmptyText) {
   struct Case {
     const char* name;
     std::string url;
@@ -87,6 +60,7 @@ TEST_F(FetchUrlTest, FailuresGiveEmptyTextOrZeroAndNoFile) {
   const std::vector<Case> cases = {
       {"not found with a 20 KB page", server_->Url("/status/404")},
       {"server error", server_->Url("/status/500")},
+      {"no content", server_->Url("/status/204")},
       {"body cut short", server_->Url("/cut")},
       {"redirect to http", server_->Url("/to-http")},
       {"eleven redirects", server_->Url("/redirect/10")},
@@ -95,27 +69,10 @@ TEST_F(FetchUrlTest, FailuresGiveEmptyTextOrZeroAndNoFile) {
       {"nothing listens", "https://127.0.0.1:1/bytes/5000"},
       {"empty", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto file = downloads_ / "book.pdf";
-    WriteFileBytes(file, "kept");
-    EXPECT_EQ(Text(c.url), "");
-    EXPECT_EQ(File(c.url, file), "0");
-    EXPECT_EQ(ReadFileBytes(file), "kept");
-    EXPECT_EQ(FilesIn(downloads_.path()), 1u);
-  }
+  for (const Case& c : cases) EXPECT_EQ(Text(c.url), "") << c.name;
 
   settings_.ExtraCaBundle.clear();  // the test authority is no longer trusted
   EXPECT_EQ(Text(server_->Url("/bytes/5000")), "");
-}
-
-TEST_F(FetchUrlTest, BodyModeKeepsTheBytesWithRoomBehindThem) {
-  const auto body = net::FetchBody(server_->Url("/text/utf8"), 64, settings_, hooks_);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(*body, "人教版·数学 ok");
-  EXPECT_GE(body->capacity(), body->size() + 64);
-  EXPECT_EQ(net::FetchBody(server_->Url("/status/404"), 64, settings_, hooks_), std::nullopt);
-  EXPECT_EQ(net::FetchBody(server_->Url("/cut"), 64, settings_, hooks_), std::nullopt);
 }
 
 TEST_F(FetchUrlTest, FollowsUpToTenRedirects) {
@@ -131,6 +88,15 @@ TEST_F(FetchUrlTest, TextModeGivesGbk) {
   EXPECT_EQ(Text(server_->Url("/text/four-byte")), G("数学") + "?" + G("版"));
 }
 
+TEST_F(FetchUrlTest, BodyModeKeepsTheBytesWithRoomBehindThem) {
+  const auto body = net::FetchBody(server_->Url("/text/utf8"), 64, settings_, hooks_);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(*body, "人教版·数学 ok");
+  EXPECT_GE(body->capacity(), body->size() + 64);
+  EXPECT_EQ(net::FetchBody(server_->Url("/status/404"), 64, settings_, hooks_), std::nullopt);
+  EXPECT_EQ(net::FetchBody(server_->Url("/cut"), 64, settings_, hooks_), std::nullopt);
+}
+
 TEST_F(FetchUrlTest, SendsTheProgramsRequestHeaders) {
   Text(server_->Url("/headers"));
   std::lock_guard lock(mutex_);
@@ -143,12 +109,21 @@ TEST_F(FetchUrlTest, SendsTheProgramsRequestHeaders) {
             "Chrome/95.0.4638.69 Safari/537.36");
   EXPECT_EQ(header("Accept"), "*/*");
   EXPECT_EQ(requestHeaders_.count("Cookie"), 0u);
+  EXPECT_EQ(requestHeaders_.count("Range"), 0u);
 }
 
-TEST_F(FetchUrlTest, ReportsARunningTotalAfterEachBlockOfAtMost8192Bytes) {
+// Reports come on the calling thread, each block's total in turn, and the
+// fetch returns after the last of them.
+TEST_F(FetchUrlTest, ReportsARunningTotalAfterEachBlockOnTheCallingThread) {
   std::vector<std::uint64_t> totals;
-  hooks_.Progress = [&](std::uint64_t total) { totals.push_back(total); };
-  File(server_->Url("/bytes/100000"), downloads_ / "b.pdf");
+  const auto caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  hooks_.Progress = [&](std::uint64_t total) {
+    totals.push_back(total);
+    elsewhere |= std::this_thread::get_id() != caller;
+  };
+  EXPECT_EQ(Text(server_->Url("/bytes/100000")).size(), 100000u);
+  EXPECT_FALSE(elsewhere);
   ASSERT_FALSE(totals.empty());
   EXPECT_EQ(totals.back(), 100000u);
   EXPECT_GE(totals.size(), 13u);
@@ -160,63 +135,208 @@ TEST_F(FetchUrlTest, ReportsARunningTotalAfterEachBlockOfAtMost8192Bytes) {
   }
 }
 
-TEST_F(FetchUrlTest, KeepsPumpingWhileNoDataArrives) {
-  server_->SetStallPause(600ms);
-  int pumps = 0;
-  hooks_.Pump = [&] { ++pumps; };
-  const auto start = std::chrono::steady_clock::now();
+// The caller's own work goes on while the transfer waits for the server: a
+// task posted from elsewhere runs before the fetch is over.
+TEST_F(FetchUrlTest, TheCallersWorkRunsWhileTheTransferWaits) {
+  server_->SetStallPause(400ms);
+  net::TBlockingWaiter waiter;
+  hooks_.Waiter = &waiter;
+  bool ranDuringTheFetch = false;
+  bool fetchOver = false;
+  std::thread elsewhere([&] {
+    std::this_thread::sleep_for(150ms);
+    waiter.Post([&] { ranDuringTheFetch = !fetchOver; });
+  });
   EXPECT_EQ(Text(server_->Url("/stall")), TestServer::Pattern(2000) + TestServer::Pattern(2000));
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, 500ms);
-  // One pump per 50 ms of waiting at the least, with room for a busy machine.
-  EXPECT_GE(pumps, 10);
+  fetchOver = true;
+  elsewhere.join();
+  EXPECT_TRUE(ranDuringTheFetch);
 }
 
-TEST_F(FetchUrlTest, GivesUpWhenNothingArrivesForTheStallTime) {
-  server_->SetStallPause(1000ms);
-  settings_.StallTimeout = 200ms;
-  const auto file = downloads_ / "book.pdf";
-  EXPECT_EQ(File(server_->Url("/stall"), file), "0");
-  EXPECT_FALSE(std::filesystem::exists(file));
-}
-
-TEST_F(FetchUrlTest, AFetchStartedFromThePumpRunsToItsEndInsideTheFirst) {
+TEST_F(FetchUrlTest, AFetchStartedFromAReportRunsToItsEndInsideTheFirst) {
   server_->SetStallPause(300ms);
   std::string inner;
-  bool started = false;
-  hooks_.Pump = [&] {
-    if (started) return;
-    started = true;
-    net::FetchUrl(server_->Url("/bytes/5000"), {}, inner, settings_, {});
+  hooks_.Progress = [&](std::uint64_t) {
+    if (inner.empty()) net::FetchUrl(server_->Url("/bytes/5000"), inner, settings_, {});
   };
   EXPECT_EQ(Text(server_->Url("/stall")), TestServer::Pattern(2000) + TestServer::Pattern(2000));
   EXPECT_EQ(inner, TestServer::Pattern(5000));
 }
 
-TEST_F(FetchUrlTest, TimeSpentInANestedFetchIsNotTheServersSilence) {
-  server_->SetStallPause(1200ms);
-  settings_.StallTimeout = 1000ms;
-  std::string inner;
-  bool started = false;
-  hooks_.Pump = [&] {
-    if (started) return;
-    started = true;
-    net::FetchUrl(server_->Url("/stall"), {}, inner, {.ExtraCaBundle = dir_ / "ca.pem"}, {});
+// The outer transfer keeps receiving while a nested one runs: a long nested
+// fetch is not the outer server's silence.
+TEST_F(FetchUrlTest, ANestedFetchDoesNotStallTheOuterOne) {
+  server_->SetStallPause(700ms);
+  settings_.StallWindow = 500ms;
+  settings_.StallBytes = 1;
+  std::string inner = "-";
+  net::TFetchSettings innerSettings = settings_;
+  innerSettings.StallWindow = 5000ms;
+  hooks_.Progress = [&](std::uint64_t) {
+    if (inner == "-") net::FetchUrl(server_->Url("/stall"), inner, innerSettings, {});
   };
   EXPECT_EQ(Text(server_->Url("/slow")).size(), 20000u);
   EXPECT_EQ(inner.size(), 4000u);
 }
 
-TEST_F(FetchUrlTest, FileThatCannotBeCreatedThrowsNamingIt) {
-  const auto file = downloads_ / "no-such-folder" / "book.pdf";
-  try {
-    File(server_->Url("/bytes/5000"), file);
-    FAIL() << "expected an error";
-  } catch (const TFileError& e) {
-    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
-  }
-  // Too short to be written: nothing is created, so nothing fails.
-  EXPECT_EQ(File(server_->Url("/bytes/999"), file), "999");
+TEST_F(FetchUrlTest, BlanksInTheAddressReachTheServerEncoded) {
+  ScriptedTlsServer scripted(dir_ / "scripted-ca.pem", [](ScriptedTlsServer::Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+  EXPECT_EQ(Text(scripted.Url("/a b/c d.json")), "ok");
+  ASSERT_EQ(scripted.Requests().size(), 1u);
+  EXPECT_EQ(scripted.Requests()[0].substr(0, 24), "GET /a%20b/c%20d.json HT");
 }
+
+TEST_F(FetchUrlTest, TheFetchesOfOneShareUseOneConnection) {
+  {
+    net::TConnectionShare share;
+    hooks_.Share = &share;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(server_->Url("/port")), "ok");
+  }
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(clientPorts_.size(), 1u);
+    clientPorts_.clear();
+  }
+  hooks_.Share = nullptr;
+  for (int i = 0; i < 2; ++i) Text(server_->Url("/port"));
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(clientPorts_.size(), 2u) << "without a share every fetch has its own connection";
+}
+
+TEST_F(FetchUrlTest, ACancelledFetchFailsAtOnce) {
+  ScriptedTlsServer endless(dir_ / "scripted-ca.pem", [](ScriptedTlsServer::Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    while (c.Send("1\r\nx\r\n")) c.Pause(20ms);
+  });
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+  net::TCancelSource cancel;
+  hooks_.Cancel = &cancel;
+  std::thread closer([&] {
+    std::this_thread::sleep_for(300ms);
+    cancel.Cancel();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(Text(endless.Url("/endless")), "");
+  EXPECT_LT(Clock::now() - start, 1500ms);
+  closer.join();
+  // Once cancelled, always: a later fetch does not even connect.
+  EXPECT_EQ(Text(endless.Url("/endless")), "");
+  EXPECT_EQ(endless.Connections(), 1);
+}
+
+// What a broken or hostile server may send, and what the fetch makes of it.
+struct ServerCase {
+  const char* name;
+  std::function<void(ScriptedTlsServer::Connection&)> script;
+  std::optional<std::string> text;  // nullopt: the fetch fails
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+
+class FetchFromScriptedServer : public ::testing::TestWithParam<ServerCase> {};
+
+std::string Body(std::size_t size) { return TestServer::Pattern(size); }
+
+TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
+  TempDir dir;
+  ScriptedTlsServer server(dir / "ca.pem", GetParam().script);
+  net::TFetchSettings settings;
+  settings.ExtraCaBundle = dir / "ca.pem";
+  settings.StallWindow = 400ms;
+  settings.StallBytes = 1000;
+  settings.MaxTextBody = 256 * 1024;
+  const auto start = Clock::now();
+  const auto body = net::FetchBody(server.Url("/file.json"), 0, settings, {});
+  EXPECT_LT(Clock::now() - start, 3s) << "every case ends promptly";
+  const auto& expected = GetParam().text;
+  ASSERT_EQ(body.has_value(), expected.has_value());
+  if (expected) {
+    EXPECT_EQ(body->size(), expected->size());
+    EXPECT_TRUE(*body == *expected);
+  }
+}
+
+ServerCase Case(const char* name, std::function<void(ScriptedTlsServer::Connection&)> script,
+                std::optional<std::string> text) {
+  return {name, std::move(script), std::move(text)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FetchFromScriptedServer,
+    ::testing::Values(
+        Case(
+            "EndedByCloseNotify",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(50009));
+              c.CloseCleanly();
+            },
+            Body(50009)),
+        Case(
+            "EndedByADroppedConnection",
+            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(30000)); }, std::nullopt),
+        Case(
+            "ShorterThanItsLength",
+            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 50009\r\n\r\n" + Body(30000)); }, std::nullopt),
+        Case(
+            "ChunkedWithoutItsLastChunk",
+            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n"); },
+            std::nullopt),
+        Case(
+            "Chunked",
+            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"); },
+            "abcde"),
+        Case(
+            "Endless",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+              const std::string chunk = "2000\r\n" + Body(0x2000) + "\r\n";
+              while (c.Send(chunk)) {
+              }
+            },
+            std::nullopt),
+        Case(
+            "AnnouncedOverTheLimit",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n");
+              while (c.Send(Body(65536))) {
+              }
+            },
+            std::nullopt),
+        Case(
+            "AtTheLimit", [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 262144\r\n\r\n" + Body(262144)); },
+            Body(262144)),
+        Case(
+            "Trickle",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+              while (c.Send("x")) c.Pause(30ms);
+            },
+            std::nullopt),
+        Case(
+            "TricklingHeaders",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\n");
+              while (c.Send("X-Filler: 1\r\n")) c.Pause(50ms);
+            },
+            std::nullopt),
+        Case(
+            "SlowButSteady",
+            [](auto& c) {
+              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 6000\r\n\r\n");
+              for (int i = 0; i < 6 && c.Send(Body(1000)); ++i) c.Pause(150ms);
+            },
+            Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000)),
+        Case(
+            "PartialContentNobodyAskedFor",
+            [](auto& c) {
+              c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/10\r\nContent-Length: 5\r\n\r\nabcde");
+            },
+            std::nullopt),
+        Case(
+            "NoContent", [](auto& c) { c.Send("HTTP/1.1 204 No Content\r\n\r\n"); }, std::nullopt)),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

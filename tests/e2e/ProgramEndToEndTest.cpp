@@ -99,7 +99,7 @@ FilterExpectation ExpectedStageFilter(const SampleService& service, int stage) {
   const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
   const bool imported = ImportCatalogue(*books, importView, service.host, [&](const std::string& url) {
     std::string text;
-    net::FetchUrl(url, {}, text, settings, {});
+    net::FetchUrl(url, text, settings, {});
     return text;
   });
   EXPECT_TRUE(imported);

@@ -21,7 +21,7 @@ TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
   const bool done = ImportCatalogue(*books, view, service.host, [&](const std::string& url) {
     ++fetches;
     std::string text;
-    net::FetchUrl(url, {}, text, settings, {});
+    net::FetchUrl(url, text, settings, {});
     return text;
   });
 

@@ -1,0 +1,97 @@
+#pragma once
+// One HTTPS GET as the program makes it, and what can become of it.
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace net {
+
+struct TFetchSettings {
+  // PEM certificates trusted in addition to the system's store; empty for
+  // the system's store alone.
+  std::filesystem::path ExtraCaBundle;
+  std::chrono::milliseconds ConnectTimeout{30000};
+  // A transfer that receives fewer than StallBytes (response headers
+  // included) in any StallWindow has stalled. Each byte no longer restarts a
+  // clock: a server that sends one byte a minute is as stuck as a silent one.
+  std::chrono::milliseconds StallWindow{60000};
+  std::uint64_t StallBytes = 1000;
+  // The most a fetch into memory holds: a catalogue file is a few MB, and an
+  // endless reply must not take the machine's memory with it.
+  std::uint64_t MaxTextBody = 64ull << 20;
+};
+
+// Blocks of at most this size reach the sink and the progress report.
+inline constexpr std::size_t ReadBlockSize = 8192;
+
+struct TTransferRequest {
+  std::string Url;
+  // When above 0, asks for the rest of the resource from this byte on, as
+  // long as `IfRange` (an ETag or a Last-Modified date) still names it.
+  std::uint64_t ResumeFrom = 0;
+  std::string IfRange;
+  // A longer body ends the transfer as TooLarge.
+  std::uint64_t MaxBody = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The final reply's status line and the headers that matter here.
+struct TReplyHead {
+  long Status = 0;
+  std::optional<std::uint64_t> ContentLength;  // of this body
+  // From a 206's Content-Range: where this body starts, and the whole
+  // resource's length when the server gives it.
+  std::optional<std::uint64_t> RangeStart;
+  std::optional<std::uint64_t> RangeTotal;
+  std::string ETag;
+  std::string LastModified;
+
+  // The length of the whole resource, when the reply tells it.
+  std::optional<std::uint64_t> ResourceLength() const;
+  // What a later request may send in If-Range: the ETag, else the date.
+  std::string Validator() const;
+};
+
+enum class TTransferEnd {
+  Complete,      // the whole body of a 200, or of a 206 that answers our range
+  Cancelled,     // the caller gave up (the window closed, Ctrl+C)
+  NoConnection,  // no reply at all: refused, reset, unreachable, timed out
+  Untrusted,     // the server's certificate failed verification
+  NotAllowed,    // a scheme other than https, a redirect loop, a bad address
+  BadStatus,     // a status the request cannot use (Head.Status says which)
+  Cut,           // the reply ended before its end was proven
+  Stalled,       // too little arrived for too long
+  TooLarge,      // the body went past the request's MaxBody
+  Refused,       // the sink wanted no more of the body
+  SinkFailed,    // the sink could not take the body; Error says why
+};
+
+struct TTransferResult {
+  TTransferEnd End = TTransferEnd::NoConnection;
+  TReplyHead Head;
+  std::uint64_t Received = 0;  // body bytes this transfer delivered
+  std::exception_ptr Error;    // what the sink threw, for SinkFailed
+  std::string Detail;          // libcurl's own words for a transport failure
+};
+
+// Where a reply's body goes. Called on the thread that runs the transfer.
+class TReplySink {
+ public:
+  virtual ~TReplySink() = default;
+  // The final reply's head, before its first body byte; only for a reply
+  // whose status the request can use. False refuses the body.
+  virtual bool Head(const TReplyHead& head) = 0;
+  // A block of at most ReadBlockSize bytes. False refuses the rest; an
+  // exception ends the transfer as SinkFailed.
+  virtual bool Body(const char* data, std::size_t size) = 0;
+};
+
+// Addresses from a catalogue may hold blanks, which browsers send as %20;
+// libcurl refuses them outright.
+std::string EncodeBlanks(const std::string& url);
+
+}  // namespace net
