@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +11,18 @@
 #include <vector>
 
 #include "FileError.h"
+#include "FileNames.h"
 
 TAtomicFile::TAtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-  const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  const std::string pattern = TemporaryPattern(target_).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) throw TFileError(TFileError::Action::Create, target_, errno);
   temporary_ = name.data();
+  // Held until the file is renamed or removed: a start of the program that
+  // clears away abandoned temporaries leaves this one alone.
+  ::flock(fd_, LOCK_EX);
   // mkstemp makes the file private; the finished file should get the usual
   // permissions of a file the user creates.
   const mode_t mask = umask(0);
@@ -49,14 +53,13 @@ void TAtomicFile::Write(const void* data, std::size_t size) {
 
 void TAtomicFile::Commit() {
   if (::fsync(fd_) != 0) throw TFileError(TFileError::Action::Write, target_, errno);
-  if (::close(fd_) != 0) {
-    fd_ = -1;
-    throw TFileError(TFileError::Action::Write, target_, errno);
-  }
-  fd_ = -1;
+  // Renamed while still open, so the lock covers it until it has its name.
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
     throw TFileError(TFileError::Action::Create, target_, errno);
   temporary_.clear();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw TFileError(TFileError::Action::Write, target_, errno);
 }
 
 void TAtomicFile::Discard() noexcept {

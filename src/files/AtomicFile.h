@@ -4,7 +4,8 @@
 
 // Writes a file so that the target name only ever names a complete file: the
 // bytes go to a temporary file beside it, which `Commit` flushes to disk and
-// renames over the target. A file that is never committed disappears.
+// renames over the target. A file that is never committed disappears; one
+// whose writer was killed is left for RemoveAbandonedTemporaries.
 class TAtomicFile {
  public:
   explicit TAtomicFile(std::filesystem::path target);  // throws TFileError
