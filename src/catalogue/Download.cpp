@@ -1,26 +1,39 @@
 #include "Download.h"
 
 #include "text/CodePage.h"
-#include "text/GbkText.h"
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+}  // namespace
 
 std::string PdfUrl(const std::string& resourceHost, std::string_view id) {
   return "https://" + resourceHost + "/edu_product/esp/assets_document/" + std::string(id) + ".pkg/pdf.pdf";
 }
 
-std::string FileNamePart(std::string_view gbkText) {
-  std::string out(gbkText);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (gbk::IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
-      ++i;  // the second byte belongs to this character
-    } else if (out[i] == '\\' || out[i] == '/' || out[i] == ':') {
-      out[i] = '_';
-    }
+std::string BookFileName(std::string_view title, std::string_view edition) {
+  // In UTF-8 every byte below 0x80 is a character of its own, so the
+  // separators left after the conversion are exactly the ones that were
+  // characters of their own in GBK (or followed a byte that starts none).
+  const std::string converted = gbk::ToUtf8(std::string(title) + "_" + std::string(edition) + ".pdf");
+  std::string name;
+  name.reserve(converted.size());
+  for (const char c : converted) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '/' || c == ':')
+      name += '_';
+    else if (byte < 0x20 || byte == 0x7F)
+      name += kReplacement;
+    else
+      name += c;
   }
-  return out;
+  // No hidden files, no "." or "..".
+  if (name.front() == '.') name.replace(0, 1, kReplacement);
+  return name;
 }
 
 std::filesystem::path LocalPdfPath(const std::filesystem::path& programFolder, std::string_view title,
                                    std::string_view edition) {
-  const std::string name = FileNamePart(title) + "_" + FileNamePart(edition) + ".pdf";
-  return programFolder / "assets" / std::filesystem::path(gbk::ToUtf8(name));
+  return programFolder / "assets" / BookFileName(title, edition);
 }

@@ -5,18 +5,15 @@
 #include <string>
 #include <string_view>
 
-// A download of fewer bytes is an error reply, not a book.
-inline constexpr int MinBookBytes = 9999;
-
 std::string PdfUrl(const std::string& resourceHost, std::string_view id);
 
-// The book's file in the "assets" folder beside the program: title, "_",
-// edition, ".pdf". The GBK name becomes a name in the file system's own
-// encoding here, as it goes to the operating system.
+// The book's file name, "<title>_<edition>.pdf", in the file system's own
+// encoding (UTF-8), made safe to stand directly in the books' folder:
+// backslash, slash and colon become "_", control characters and a leading
+// "." become U+FFFD, and so does every byte that starts no GBK character.
+// A GBK character whose second byte has the value of one of those keeps it.
+std::string BookFileName(std::string_view title, std::string_view edition);
+
+// The book's file in the "assets" folder beside the program.
 std::filesystem::path LocalPdfPath(const std::filesystem::path& programFolder, std::string_view title,
                                    std::string_view edition);
-
-// Replaces backslash, slash and colon, where they are characters of their
-// own and not the second byte of a GBK character, so the file always lies
-// directly in "assets".
-std::string FileNamePart(std::string_view gbkText);

@@ -1,0 +1,105 @@
+#pragma once
+// Downloads one book's PDF the way a careful download manager does: from its
+// first address, else from the alternate one; each address tried again after
+// a transient failure, continuing where the last try stopped; and only a
+// whole, checked PDF ever standing under the book's name.
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/FetchUrl.h"
+#include "net/TransferLoop.h"
+
+namespace download {
+
+class TPartialFile;
+
+// A reply this long or longer may be a book; a shorter one never is.
+inline constexpr std::uint64_t MinBookBytes = 9999;
+
+struct TBookSource {
+  std::vector<std::string> Urls;  // tried in this order
+  std::filesystem::path Book;     // where the finished PDF goes
+};
+
+struct TRetryPolicy {
+  // The waits before the second, third and fourth tries of an address.
+  std::vector<std::chrono::milliseconds> Delays{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                std::chrono::seconds(4)};
+};
+
+struct TDownloadProgress {
+  std::uint64_t Bytes = 0;             // of the book so far, resumed bytes included
+  std::optional<std::uint64_t> Total;  // the book's length, when the reply tells it
+};
+
+enum class TDownloadEnd {
+  Done,       // the book is in place
+  Failed,     // no address delivered it; Reason says why the last try failed
+  Cancelled,  // given up from outside; a partial file stays for later
+  FileError,  // a file could not be written; Error holds the TFileError
+};
+
+struct TDownloadOutcome {
+  TDownloadEnd End = TDownloadEnd::Failed;
+  std::string Url;     // the address that delivered the book, else the first one
+  std::string Reason;  // GBK, for a failure
+  std::exception_ptr Error;
+  std::uint64_t Fetched = 0;  // body bytes received over all tries
+};
+
+// The alternate address of a book: "/assets/" in place of the first
+// "/assets_document/".
+std::string AlternateAddress(const std::string& url);
+
+// One book's download, driven by a transfer loop: it starts transfers and
+// timers on that loop and reports on the loop's thread.
+class TBookDownload {
+ public:
+  using TProgressReport = std::function<void(const TDownloadProgress&)>;
+  using TDoneReport = std::function<void(const TDownloadOutcome&)>;
+
+  TBookDownload(TBookSource source, TRetryPolicy retry, TProgressReport progress, TDoneReport done);
+  ~TBookDownload();
+  TBookDownload(const TBookDownload&) = delete;
+  TBookDownload& operator=(const TBookDownload&) = delete;
+
+  void Start(net::TTransferLoop& loop);
+
+ private:
+  class Sink;
+
+  void Attempt();
+  void Ended(const net::TTransferResult& result);
+  void TryAgainOrMoveOn(const std::string& reason, bool transient);
+  bool Continuable() const;
+  void Finish(TDownloadEnd end, const std::string& reason = {}, std::exception_ptr error = nullptr);
+
+  TBookSource source_;
+  TRetryPolicy retry_;
+  TProgressReport progress_;
+  TDoneReport done_;
+  net::TTransferLoop* loop_ = nullptr;
+  std::unique_ptr<TPartialFile> file_;
+  std::unique_ptr<Sink> sink_;
+  std::size_t address_ = 0;
+  std::size_t retries_ = 0;
+  bool restartedAfter416_ = false;
+  std::uint64_t fetched_ = 0;
+};
+
+// Downloads a book on a thread of its own while the calling thread waits as
+// `hooks` say, `progress` running on the calling thread. For a caller that
+// downloads one book at a time, such as the window.
+TDownloadOutcome DownloadBook(const TBookSource& source, const net::TFetchSettings& settings, const TRetryPolicy& retry,
+                              const net::TFetchHooks& hooks,
+                              const std::function<void(const TDownloadProgress&)>& progress);
+
+}  // namespace download

@@ -1,0 +1,26 @@
+#include "Leftovers.h"
+
+#include <string_view>
+
+#include "files/FileNames.h"
+
+namespace download {
+namespace {
+
+bool IsCatalogue(std::string_view target) { return target == "books.xl"; }
+
+// Book names end in ".pdf"; one cut to fit ends in the hash mark instead.
+bool IsBook(std::string_view target) {
+  if (target.ends_with(".pdf")) return true;
+  const std::size_t mark = target.rfind('~');
+  return mark != std::string_view::npos && target.size() - mark == 9;
+}
+
+}  // namespace
+
+void RemoveAbandonedFiles(const std::filesystem::path& catalogueFolder, const std::filesystem::path& booksFolder) {
+  RemoveAbandonedTemporaries(catalogueFolder, &IsCatalogue);
+  RemoveAbandonedTemporaries(booksFolder, &IsBook);
+}
+
+}  // namespace download
