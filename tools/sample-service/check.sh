@@ -112,6 +112,19 @@ for sized in size-999:999 size-1000:1000 size-9998:9998 size-9999:9999 big-20mb:
   expect "$pdfs/${sized%%:*}.pkg/pdf.pdf" 200 "${sized#*:}" "$pdf" || true
 done
 expect "$pdfs/missing.pkg/pdf.pdf" 404 20480 "$html" || true
+
+# Books moved to /assets/: missing in their usual place, or an HTML page there.
+read -r moved_id html_id < <("$python" -c '
+import json, sys
+summary = json.load(open(sys.argv[1]))
+print(summary["only_alternate_ids"][0], summary["html_in_place_ids"][0])' "$summary")
+alternate=https://$HOST/edu_product/esp/assets
+expect "$pdfs/$moved_id.pkg/pdf.pdf" 404 20480 "$html" || true
+expect "$alternate/$moved_id.pkg/pdf.pdf" 200 "$default_size" "$pdf" || true
+expect "$pdfs/$html_id.pkg/pdf.pdf" 200 - "$pdf" &&
+  [[ $(head -c 15 "$tmp/body") == "<!DOCTYPE html>" ]] || fail "$html_id: no HTML page in its usual place"
+expect "$alternate/$html_id.pkg/pdf.pdf" 200 "$default_size" "$pdf" || true
+expect "$alternate/$first_id.pkg/pdf.pdf" 404 20480 "$html" || true
 expect "https://$HOST/" 404 20480 "$html" || true
 
 # A second start on the same folder replaces the running server.

@@ -26,6 +26,10 @@ SEED = 20240901
 CATALOGUE_DIR = "zxx/ndrs/resources/tch_material"
 VERSION_FILE = CATALOGUE_DIR + "/version/data_version.json"
 PDF_DIR = "edu_product/esp/assets_document"
+# The other place a book may lie, as the service's own hint to readers says.
+ALTERNATE_PDF_DIR = "edu_product/esp/assets"
+# nginx answers 404 under PDF_DIR for the books listed here.
+MOVED_BOOKS_MAP = "moved-books.map"
 DEFAULT_PDF = "edu_product/esp/default.pdf"
 ERROR_PAGE = "errors/404.html"
 
@@ -659,6 +663,27 @@ def write_pdfs(www, big):
     return sized
 
 
+def write_moved_books(out, www, entries):
+    """Some books of the catalogue lie only under the alternate folder, and
+    some show an HTML page with status 200 in their usual place: entries 2
+    and 3 are missing from PDF_DIR, entries 4 and 5 are a page there."""
+    only_alternate = [e["id"] for e in entries[1:3]]
+    html_in_place = [e["id"] for e in entries[3:5]]
+    for book_id in only_alternate + html_in_place:
+        write_pdf(www / ALTERNATE_PDF_DIR / (book_id + ".pkg") / "pdf.pdf", DEFAULT_PDF_SIZE,
+                  "Sample textbook " + book_id[:8])
+    page = ("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+            "<title>资源维护中</title></head><body><p>资源维护中，请稍后再试。</p>"
+            + "<!-- " + "x" * 12000 + " -->" + "</body></html>\n").encode("utf-8")
+    for book_id in html_in_place:
+        path = www / PDF_DIR / (book_id + ".pkg") / "pdf.pdf"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(page)
+    write_text(out / MOVED_BOOKS_MAP,
+               "".join("/%s/%s.pkg/pdf.pdf 1;\n" % (PDF_DIR, i) for i in only_alternate))
+    return only_alternate, html_in_place
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out_dir", type=Path)
@@ -681,6 +706,7 @@ def main():
     part_urls, edge_cases = write_catalogue(www, args.host, preview_base)
     entries = check_catalogue(www, args.host)
     sized = write_pdfs(www, args.big)
+    only_alternate, html_in_place = write_moved_books(out, www, entries)
     finish_pages(page_jobs)
 
     summary = {
@@ -699,6 +725,9 @@ def main():
         "pdf_url_pattern": "https://%s/%s/<id>.pkg/pdf.pdf" % (args.host, PDF_DIR),
         "default_pdf_size": DEFAULT_PDF_SIZE,
         "pdf_sizes_by_id": sized,
+        "alternate_pdf_url_pattern": "https://%s/%s/<id>.pkg/pdf.pdf" % (args.host, ALTERNATE_PDF_DIR),
+        "only_alternate_ids": only_alternate,
+        "html_in_place_ids": html_in_place,
         "missing_id": "missing",
         "missing_status": 404,
         "missing_body_size": ERROR_PAGE_SIZE,

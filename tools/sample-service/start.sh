@@ -136,6 +136,14 @@ http {
     }
     default_type application/octet-stream;
     charset utf-8;
+
+    # Books that lie only under /assets/ (written by generate.py); their
+    # addresses are longer than the default hash bucket takes.
+    map_hash_bucket_size 128;
+    map \$uri \$only_under_assets {
+        default 0;
+        include $work/moved-books.map;
+    }
     charset_types application/json;  # text/html is always included
 
     sendfile on;
@@ -179,7 +187,14 @@ http {
         }
         # A few ids have a file of their own; every other id gets the sample.
         location ~ ^/edu_product/esp/assets_document/[^/]+\.pkg/pdf\.pdf\$ {
+            if (\$only_under_assets) {
+                return 404;
+            }
             try_files \$uri /edu_product/esp/default.pdf =404;
+        }
+        # Under /assets/ only the books that were moved there.
+        location ^~ /edu_product/esp/assets/ {
+            try_files \$uri =404;
         }
     }
 }
