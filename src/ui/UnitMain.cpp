@@ -27,6 +27,7 @@
 #include "catalogue/Import.h"
 #include "catalogue/Preview.h"
 #include "catalogue/StartupLoad.h"
+#include "download/Leftovers.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
 
@@ -219,6 +220,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::FormCreate() {
+  download::RemoveAbandonedFiles(settings_.ProgramFolder, settings_.ProgramFolder / "assets");
   sgBooks->FRowNumbers = true;
   sgBooks->SetCells(0, 0, gbk::Literal("序号"));
   sgBooks->SetCells(1, 0, gbk::Literal("标题"));
@@ -299,23 +301,25 @@ void TfrmMain::btnOpenClick() {
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
   const std::filesystem::path local = LocalPdfPath(settings_.ProgramFolder, book.Title.View(), sgBooks->Cells(2, r));
 
+  std::string delivered = url;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(local, ec)) {
     std::filesystem::create_directories(local.parent_path(), ec);
     SetPanel(3, FromPath(local));
     RepaintStatus();
-    std::string count;
-    Fetch(url, local, count);
-    if (TextToInt(count, 0) < MinBookBytes) {
-      // An error reply long enough to be written must not stand in for the
-      // book: every later click would open it instead of downloading.
-      std::filesystem::remove(local, ec);
-      SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + url));
-      moLog->InsertLine(0, FromGbk(url));
-      return;
+    const download::TDownloadOutcome outcome = DownloadBook({{url, download::AlternateAddress(url)}, local});
+    switch (outcome.End) {
+      case download::TDownloadEnd::Done: delivered = outcome.Url; break;
+      case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);
+      case download::TDownloadEnd::Cancelled: return;  // the window is closing
+      case download::TDownloadEnd::Failed:
+        SetStatusText(2, gbk::Literal("下载失败"));
+        SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + url));
+        moLog->InsertLine(0, FromGbk(url));
+        return;
     }
   }
-  moLog->InsertLine(1, FromGbk(url));
+  moLog->InsertLine(1, FromGbk(delivered));
   settings_.Seams.OpenDocument(local);
   SetPanel(3, FromPath(local));
   SetStatusText(2, gbk::Literal("下载完成"));
@@ -329,27 +333,36 @@ void TfrmMain::SetStatusText(int panel, std::string_view text) { SetPanel(panel,
 void TfrmMain::RepaintStatus() { StatusBar1->repaint(); }
 void TfrmMain::SetPanel(int panel, const QString& text) { StatusBar1->SetPanelText(panel, text); }
 
-std::string TfrmMain::FetchText(const std::string& url) {
-  std::string text;
-  Fetch(url, {}, text);
-  return text;
+net::TFetchHooks TfrmMain::Hooks() {
+  net::TFetchHooks hooks;
+  hooks.Waiter = &waiter_;
+  hooks.Cancel = &cancel_;
+  return hooks;
 }
 
-void TfrmMain::Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+void TfrmMain::ShowSize(std::uint64_t bytes) {
   // Grouped by thousands whatever the locale's default says about grouping.
   QLocale locale;
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-  net::TFetchHooks hooks;
-  hooks.Progress = [this, &locale](std::uint64_t total) {
-    SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(total)));
+  SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(bytes)));
+}
+
+std::string TfrmMain::FetchText(const std::string& url) {
+  net::TFetchHooks hooks = Hooks();
+  hooks.Progress = [this](std::uint64_t total) { ShowSize(total); };
+  std::string text;
+  settings_.Seams.Fetch(url, text, settings_.Fetch, hooks);
+  return text;
+}
+
+download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& source) {
+  auto progress = [this](const download::TDownloadProgress& now) {
+    ShowSize(now.Bytes);
+    QString activity = QString::fromUtf8("下载中 ... ");
+    if (now.Total && *now.Total > 0) activity += QStringLiteral("%1%").arg(now.Bytes * 100 / *now.Total);
+    SetPanel(2, activity);
   };
-  hooks.Pump = [] { QCoreApplication::processEvents(); };
-  ++runningFetches_;
-  struct Leave {
-    int& count;
-    ~Leave() { --count; }
-  } leave{runningFetches_};
-  settings_.Seams.Fetch(url, fileName, text, settings_.Fetch, hooks);
+  return settings_.Seams.Download(source, settings_.Fetch, settings_.Retry, Hooks(), progress);
 }
 
 void OpenWithDesktop(const std::filesystem::path& file) {
@@ -361,13 +374,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();  // the catalogue is not saved: the window stays
     return;
   }
-  if (runningFetches_ > 0) {
-    // A command is still fetching, nested below this handler: the window
-    // stays until it has finished, and the program ends then.
-    event->ignore();
-    QCoreApplication::exit(0);
-    return;
-  }
+  // Whatever still fetches, nested below this handler, ends now like a cut
+  // transfer; its command finishes at once and the program ends with it.
+  cancel_.Cancel();
   event->accept();
 }
 

@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "EventLoopWaiter.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/CatalogueView.h"
+#include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
 class QComboBox;
@@ -30,11 +32,16 @@ void OpenWithDesktop(const std::filesystem::path& file);
 // What the window needs from the world outside it: the network and the
 // desktop. Tests hand in their own.
 struct TWindowSeams {
-  // One fetch as net::FetchUrl makes it; the window adds its own progress
-  // and waiting hooks.
-  using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName, std::string& text,
-                                    const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
+  // A catalogue file as net::FetchUrl fetches it, and a book as
+  // download::DownloadBook downloads it; the window adds its own progress,
+  // waiting and cancelling hooks.
+  using TFetch = std::function<void(const std::string& url, std::string& text, const net::TFetchSettings& settings,
+                                    const net::TFetchHooks& hooks)>;
+  using TDownload = std::function<download::TDownloadOutcome(
+      const download::TBookSource& source, const net::TFetchSettings& settings, const download::TRetryPolicy& retry,
+      const net::TFetchHooks& hooks, const std::function<void(const download::TDownloadProgress&)>& progress)>;
   TFetch Fetch = &net::FetchUrl;
+  TDownload Download = &download::DownloadBook;
   // Hands a file to the desktop's viewer for its type; must not wait for it.
   std::function<void(const std::filesystem::path& file)> OpenDocument = &OpenWithDesktop;
 };
@@ -45,6 +52,7 @@ struct TMainSettings {
   std::string CatalogueHost;
   std::string ResourceHost;
   net::TFetchSettings Fetch;
+  download::TRetryPolicy Retry;
   TWindowSeams Seams;
 };
 
@@ -109,15 +117,19 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // The record index of the book in the current row; none when the row
   // holds no book.
   std::optional<int> SelectedBook() const;
-  // One fetch through the network seam, with panel 4 showing its progress.
-  void Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text);
+  // The hooks every transfer of the window gets: its event loop runs while
+  // it waits, and a close cancels it.
+  net::TFetchHooks Hooks();
   std::string FetchText(const std::string& url);
+  download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
+  void ShowSize(std::uint64_t bytes);
 
   TMainSettings settings_;
   std::unique_ptr<TBookTable> books_;
   TSilentWebPage* page_ = nullptr;
   QWidget* browserPlace_ = nullptr;
   int curPage_ = 0;
-  int runningFetches_ = 0;
+  TEventLoopWaiter waiter_;
+  net::TCancelSource cancel_;
   bool centred_ = false;
 };

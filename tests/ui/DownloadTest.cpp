@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include "catalogue/Download.h"
+#include "download/BookDownload.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
@@ -16,6 +18,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class Download : public WindowFixture {
  protected:
   void SetUp() override {
@@ -23,16 +27,18 @@ class Download : public WindowFixture {
     service_ = SampleService::Load();
     settings_.ResourceHost = service_.host;
     settings_.Fetch.ExtraCaBundle = service_.caBundle;
+    settings_.Retry.Delays = {10ms, 20ms, 40ms};
   }
 
   // Lists `books`, makes row `row` current and counts the window's fetches.
   TfrmMain& Loaded(const std::vector<FixtureBook>& books, int row = 1) {
     WriteBooksFile(Folder() / "books.xl", books);
-    settings_.Seams.Fetch = [this](const std::string& url, const std::filesystem::path& file, std::string& text,
-                                   const net::TFetchSettings& fetchSettings, const net::TFetchHooks& hooks) {
-      fetched_.push_back(url);
+    settings_.Seams.Download = [this](const download::TBookSource& source, const net::TFetchSettings& fetchSettings,
+                                      const download::TRetryPolicy& retry, const net::TFetchHooks& hooks,
+                                      const std::function<void(const download::TDownloadProgress&)>& progress) {
+      fetched_.push_back(source.Urls.front());
       if (beforeFetch_) beforeFetch_();
-      net::FetchUrl(url, file, text, fetchSettings, hooks);
+      return download::DownloadBook(source, fetchSettings, retry, hooks, progress);
     };
     auto& w = Started();
     EXPECT_EQ(w.sgBooks->RowCount(), static_cast<int>(books.size()) + 1);
@@ -83,8 +89,9 @@ TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
   EXPECT_EQ(ReadFileBytes(local), "a book from before");
 }
 
-// 9999 bytes is the smallest book; anything less, an error page or a cut
-// transfer is a failure that leaves no file behind.
+// 9999 bytes is the smallest book; anything less, an error page or a
+// transfer cut on every try is a failure that leaves no file behind, and
+// says so in panel 2.
 TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
   TestServer cutting(folder_ / "cut-ca.pem");
   cutting.Https().Get(R"(/edu_product/esp/assets_document/cut\.pkg/pdf\.pdf)",
@@ -112,7 +119,8 @@ TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
 
     const auto local = Local("书", "版");
     EXPECT_EQ(std::filesystem::exists(local), c.downloaded);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), c.downloaded ? 1 : 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), c.downloaded ? 1 : 0)
+        << "no partial file either: nothing of these can be continued";
     if (c.downloaded) {
       EXPECT_EQ(std::filesystem::file_size(local), 9999u);
       EXPECT_EQ(Opened().size(), 1u);
@@ -120,7 +128,7 @@ TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
       EXPECT_EQ(Log(), (QStringList{hint, QString::fromStdString(url), ""}));
     } else {
       EXPECT_TRUE(Opened().empty());
-      EXPECT_EQ(Panel(2), QString::fromUtf8("下载中 ... "));
+      EXPECT_EQ(Panel(2), QString::fromUtf8("下载失败"));
       EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + QString::fromStdString(url));
       EXPECT_EQ(Log(), (QStringList{QString::fromStdString(url), hint, ""}));
       // Nothing stands in for the book: the next click downloads again.
@@ -194,6 +202,50 @@ TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
   const auto local = Local("大书", "人教版");
   EXPECT_EQ(ReadFileBytes(local), ReadFileBytes(service_.www / "edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), 1);
+}
+
+// The log's hint tells the user to try "/assets/" for a book that will not
+// come; the program does it by itself and logs the address that delivered.
+TEST_F(Download, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
+  const auto moved = service_.Ids("only_alternate_ids");
+  const auto htmlInPlace = service_.Ids("html_in_place_ids");
+  ASSERT_FALSE(moved.empty());
+  ASSERT_FALSE(htmlInPlace.empty());
+  auto& w = Loaded({{"甲", "版", moved[0]}, {"乙", "版", htmlInPlace[0]}});
+  const QString hint = Hint();
+  for (int row : {1, 2}) {
+    w.sgBooks->SetRow(row);
+    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+    EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+  }
+  auto alternate = [](const std::string& url) { return QString::fromStdString(download::AlternateAddress(url)); };
+  EXPECT_EQ(Log(), (QStringList{hint, alternate(Url(htmlInPlace[0])), alternate(Url(moved[0])), ""}));
+  for (const char* title : {"甲", "乙"}) {
+    const auto local = Local(title, "版");
+    EXPECT_EQ(ReadFileBytes(local).substr(0, 5), "%PDF-") << title;
+  }
+  EXPECT_EQ(Opened().size(), 2u);
+}
+
+// While the reply's length is known, panel 2 counts the percentage.
+TEST_F(Download, PanelTwoShowsHowFarTheDownloadIs) {
+  auto& w = Loaded({{"大书", "人教版", "big-20mb"}});
+  QStringList seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    if (seen.isEmpty() || seen.last() != Panel(2)) seen << Panel(2);
+  });
+  watch.start(1);
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  watch.stop();
+  const QRegularExpression percent(QString::fromUtf8("^下载中 \\.\\.\\. ([0-9]+)%$"));
+  int between = 0;
+  for (const QString& text : seen) {
+    const auto match = percent.match(text);
+    if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(1).toInt() < 100) ++between;
+  }
+  EXPECT_GT(between, 0) << seen.join(" | ").toStdString();
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
 }
 
 }  // namespace
