@@ -153,10 +153,8 @@ int main(int argc, char** argv) {
     auto books = std::make_unique<TBookTable>();
     NullView view;
     const auto start = Clock::now();
-    ImportCatalogue(*books, view, host, [&](const std::string& url) {
-      std::string text;
-      net::FetchUrl(url, {}, text, settings, {});
-      return text;
+    ImportCatalogue(*books, view, host, [&](const std::string& url, std::size_t padding) {
+      return net::FetchBody(url, padding, settings, {});
     });
     return Seconds(Clock::now() - start);
   };

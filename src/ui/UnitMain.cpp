@@ -56,6 +56,19 @@ QFont PixelFont(const QStringList& families) {
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+// Counts a fetch as running while it lasts: a close then knows one is
+// nested below it.
+class TRunningFetch {
+ public:
+  explicit TRunningFetch(int& count) : count_(count) { ++count_; }
+  ~TRunningFetch() { --count_; }
+  TRunningFetch(const TRunningFetch&) = delete;
+  TRunningFetch& operator=(const TRunningFetch&) = delete;
+
+ private:
+  int& count_;
+};
+
 QComboBox* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
   auto* box = new QComboBox(parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -237,7 +250,7 @@ void TfrmMain::Timer1Timer() {
   Timer1->stop();
   RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
     return ImportCatalogue(*books_, *this, settings_.CatalogueHost,
-                           [this](const std::string& url) { return FetchText(url); });
+                           [this](const std::string& url, std::size_t padding) { return FetchBody(url, padding); });
   });
 }
 
@@ -329,27 +342,26 @@ void TfrmMain::SetStatusText(int panel, std::string_view text) { SetPanel(panel,
 void TfrmMain::RepaintStatus() { StatusBar1->repaint(); }
 void TfrmMain::SetPanel(int panel, const QString& text) { StatusBar1->SetPanelText(panel, text); }
 
-std::string TfrmMain::FetchText(const std::string& url) {
-  std::string text;
-  Fetch(url, {}, text);
-  return text;
-}
-
-void TfrmMain::Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+net::TFetchHooks TfrmMain::FetchHooks() {
   // Grouped by thousands whatever the locale's default says about grouping.
   QLocale locale;
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
   net::TFetchHooks hooks;
-  hooks.Progress = [this, &locale](std::uint64_t total) {
+  hooks.Progress = [this, locale](std::uint64_t total) {
     SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(total)));
   };
   hooks.Pump = [] { QCoreApplication::processEvents(); };
-  ++runningFetches_;
-  struct Leave {
-    int& count;
-    ~Leave() { --count; }
-  } leave{runningFetches_};
-  settings_.Seams.Fetch(url, fileName, text, settings_.Fetch, hooks);
+  return hooks;
+}
+
+void TfrmMain::Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text) {
+  const TRunningFetch running(runningFetches_);
+  settings_.Seams.Fetch(url, fileName, text, settings_.Fetch, FetchHooks());
+}
+
+std::optional<std::string> TfrmMain::FetchBody(const std::string& url, std::size_t padding) {
+  const TRunningFetch running(runningFetches_);
+  return settings_.Seams.FetchBody(url, padding, settings_.Fetch, FetchHooks());
 }
 
 void OpenWithDesktop(const std::filesystem::path& file) {

@@ -35,6 +35,10 @@ struct TWindowSeams {
   using TFetch = std::function<void(const std::string& url, const std::filesystem::path& fileName, std::string& text,
                                     const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
   TFetch Fetch = &net::FetchUrl;
+  // A body's bytes as net::FetchBody fetches them, for the catalogue import.
+  using TFetchBody = std::function<std::optional<std::string>(
+      const std::string& url, std::size_t padding, const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
+  TFetchBody FetchBody = &net::FetchBody;
   // Hands a file to the desktop's viewer for its type; must not wait for it.
   std::function<void(const std::filesystem::path& file)> OpenDocument = &OpenWithDesktop;
 };
@@ -109,9 +113,10 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // The record index of the book in the current row; none when the row
   // holds no book.
   std::optional<int> SelectedBook() const;
-  // One fetch through the network seam, with panel 4 showing its progress.
+  // One fetch through the network seams, with panel 4 showing its progress.
   void Fetch(const std::string& url, const std::filesystem::path& fileName, std::string& text);
-  std::string FetchText(const std::string& url);
+  std::optional<std::string> FetchBody(const std::string& url, std::size_t padding);
+  net::TFetchHooks FetchHooks();
 
   TMainSettings settings_;
   std::unique_ptr<TBookTable> books_;
