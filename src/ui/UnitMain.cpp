@@ -240,15 +240,17 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::FormClose() {
-  // Row 1 holds a title only once books were listed; an empty list must not
-  // overwrite a catalogue saved earlier.
-  if (sgBooks->Cells(1, 1).empty()) return;
+  // While books.xl exists the catalogue is never fetched again, so a
+  // shortened one (a failed import, or one still running) would stand for
+  // good. Row 1 holds a title only once books were listed; an empty list
+  // must not overwrite a catalogue saved earlier.
+  if (!catalogueWhole_ || sgBooks->Cells(1, 1).empty()) return;
   SaveBooks(*books_, settings_.ProgramFolder / BooksFileName);
 }
 
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
-  RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
+  catalogueWhole_ = RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
     return ImportCatalogue(*books_, *this, settings_.CatalogueHost,
                            [this](const std::string& url, std::size_t padding) { return FetchBody(url, padding); });
   });

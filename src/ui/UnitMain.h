@@ -124,5 +124,8 @@ class TfrmMain : public QWidget, public TCatalogueView {
   QWidget* browserPlace_ = nullptr;
   int curPage_ = 0;
   int runningFetches_ = 0;
+  // Set once the start-up load has filled the table with a whole catalogue,
+  // the only kind the close saves.
+  bool catalogueWhole_ = false;
   bool centred_ = false;
 };
