@@ -2,11 +2,12 @@
 // The catalogue's JSON, read the way the import needs it: the body parsed
 // where it lies, values handed out as GBK text.
 //
-// The reading is simdjson's On-Demand front end: a value is looked at only
-// when it is read, so a number is never converted and any size of number
-// reads. The whole body is checked for its structure and its UTF-8 up
-// front; a fault inside a value that is read throws simdjson_error when it
-// is reached, and what was read before it stays read.
+// The reading is simdjson's On-Demand front end. It checks the whole body's
+// UTF-8 up front and the rest as it reads: a fault in what is read throws
+// simdjson_error when it is reached, after whatever was read before it,
+// while a value that is skipped is checked no further than its brackets.
+// Numbers are never converted, so a number of any size reads, as the text
+// it was written as.
 
 #include <simdjson.h>
 
