@@ -47,7 +47,7 @@ void BM_StartupLoadFromCache(benchmark::State& state) {
   for (auto _ : state) {
     auto books = std::make_unique<TBookTable>();
     MemoryList list;
-    RunStartupLoad(*books, list, folder, [] { return false; });
+    RunStartupLoad(*books, list, folder, [] { return TImportOutcome::Failed; });
     benchmark::DoNotOptimize(books->BookCount);
   }
   std::filesystem::rename(folder / BooksFileName, FullCacheFile());

@@ -4,11 +4,19 @@
 //
 //   fetch_bench SERVICE_DIR import|download
 //
-// Each figure wants a fresh process: the import's first run pays for the
-// program's one-time set-up as curl's run does, and the download's memory
-// figure is the growth of the process's high-water mark.
+// The import is timed as a whole process, from start to exit, beside one
+// curl command that fetches the same four files on one connection: first on
+// loopback, then through a relay that makes a home line of it. The import's
+// peak memory is the process's high-water mark. The download's figures come
+// from a process of their own, where its memory figure is the growth of the
+// high-water mark.
+//
+//   fetch_bench SERVICE_DIR import-once [RELAY_HOST]
+//
+// is one such import process: exit status 0 once 3000 books are stored.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "LineRelay.h"
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
 
@@ -49,7 +58,15 @@ std::map<std::string, std::string> ReadEnv(const std::filesystem::path& file) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double RunCommand(std::vector<std::string> args) {
+struct ProcessRun {
+  double seconds = 0;
+  long maxRssKb = 0;
+  bool ok = false;
+};
+
+// Runs a program to its end: wall time from fork to exit, and its peak
+// resident memory.
+ProcessRun RunProcess(std::vector<std::string> args) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -60,115 +77,124 @@ double RunCommand(std::vector<std::string> args) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "command failed: %s\n", args[0].c_str());
-  return Seconds(Clock::now() - start);
-}
-
-long MaxRssKb() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  wait4(pid, &status, 0, &usage);
+  ProcessRun run;
+  run.seconds = Seconds(Clock::now() - start);
+  run.maxRssKb = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!run.ok) std::fprintf(stderr, "failed: %s\n", args[0].c_str());
+  return run;
 }
 
-template <typename F>
-double Best(int runs, F f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
+struct Spread {
+  double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
+}
+
+// One import in this process, as the program makes it. With a relay host,
+// every fetch goes there instead: the version file names the part files by
+// the service's own address.
+int ImportOnce(const std::string& host, const std::string& ca, const std::string& relayHost) {
+  const net::TFetchSettings settings{.ExtraCaBundle = ca};
+  const std::string service = "https://" + host + "/";
+  auto books = std::make_unique<TBookTable>();
+  NullView view;
+  const TImportOutcome outcome = ImportCatalogue(*books, view, host, [&](const std::string& url, std::size_t padding) {
+    std::string target = url;
+    if (!relayHost.empty() && target.starts_with(service))
+      target = "https://" + relayHost + "/" + target.substr(service.size());
+    return net::FetchUrl(target, padding, settings, {});
+  });
+  return outcome != TImportOutcome::Failed && books->BookCount == MaxBooks ? 0 : 1;
+}
+
+// The import's process against curl's, alternately, `runs` times each.
+void CompareImport(const char* title, int runs, const std::string& serviceDir, const std::string& host,
+                   const std::string& ca, const std::string& relayHost, std::uintmax_t largestPart) {
+  std::vector<std::string> importCommand = {"/proc/self/exe", serviceDir, "import-once"};
+  std::vector<std::string> curlCommand = {"curl", "-s", "--cacert", ca};
+  if (!relayHost.empty()) {
+    importCommand.push_back(relayHost);
+    curlCommand.push_back("--connect-to");
+    curlCommand.push_back(host + ":" + relayHost);
+  }
+  curlCommand.push_back("-o");
+  curlCommand.push_back("/dev/null");
+  curlCommand.push_back(VersionFileUrl(host));
+  for (int part = 100; part <= 102; ++part) {
+    curlCommand.push_back("-o");
+    curlCommand.push_back("/dev/null");
+    curlCommand.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) +
+                          ".json");
+  }
+
+  std::vector<double> importMs, curlMs, importMiB, curlMiB;
+  int failed = 0;
+  for (int i = 0; i < runs; ++i) {
+    const ProcessRun ours = RunProcess(importCommand);
+    const ProcessRun theirs = RunProcess(curlCommand);
+    failed += !ours.ok + !theirs.ok;
+    importMs.push_back(ours.seconds * 1e3);
+    importMiB.push_back(static_cast<double>(ours.maxRssKb) / 1024);
+    curlMs.push_back(theirs.seconds * 1e3);
+    curlMiB.push_back(static_cast<double>(theirs.maxRssKb) / 1024);
+  }
+  const Spread ourTime = SpreadOf(importMs), curlTime = SpreadOf(curlMs);
+  const Spread ourMemory = SpreadOf(importMiB), curlMemory = SpreadOf(curlMiB);
+  std::printf("%s, %d runs each (min / median / max):\n", title, runs);
+  std::printf("  import process  %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", ourTime.min,
+              ourTime.median, ourTime.max, ourMemory.min, ourMemory.median, ourMemory.max);
+  std::printf("  curl, one conn. %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", curlTime.min,
+              curlTime.median, curlTime.max, curlMemory.min, curlMemory.median, curlMemory.max);
+  std::printf("  ratio of medians %.2f\n", ourTime.median / curlTime.median);
+  if (failed > 0) std::printf("  %d runs FAILED: these figures are not of whole fetches\n", failed);
+  const double largestMiB = static_cast<double>(largestPart) / (1024 * 1024);
+  std::printf("  import's peak memory against the largest part file (%.1f MiB): %.1f MiB, twice it plus 16 MiB: %.1f\n",
+              largestMiB, ourMemory.max, 2 * largestMiB + 16);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[2] : "";
-  if (mode != "import" && mode != "download") {
-    std::fprintf(stderr, "usage: %s SERVICE_DIR import|download\n", argv[0]);
+  const std::string mode = argc >= 3 ? argv[2] : "";
+  if (mode != "import" && mode != "import-once") {
+    std::fprintf(stderr, "usage: %s SERVICE_DIR import\n", argv[0]);
     return 2;
   }
   auto env = ReadEnv(std::filesystem::path(argv[1]) / "service.env");
   const std::string host = env["HOST"];
   const std::string ca = env["CA_BUNDLE"];
+  if (mode == "import-once") return ImportOnce(host, ca, argc >= 4 ? argv[3] : "");
   net::TFetchSettings settings{.ExtraCaBundle = ca};
   const auto downloads = std::filesystem::temp_directory_path() / "tb-fetch-bench";
   std::filesystem::create_directories(downloads);
 
-  if (mode == "download") {
-    const std::string bigUrl = "https://" + host + "/edu_product/esp/assets_document/big-200mb.pkg/pdf.pdf";
-    // The first pump waits for the connection (and, once per process, for the
-    // trust store); after it, the gaps are what the window feels while bytes
-    // flow.
-    Clock::duration firstPump{};
-    Clock::duration longestGap{};
-    bool pumped = false;
-    auto lastPump = Clock::now();
-    net::TFetchHooks hooks;
-    hooks.Pump = [&] {
-      const auto now = Clock::now();
-      if (pumped) {
-        longestGap = std::max(longestGap, now - lastPump);
-      } else {
-        firstPump = now - lastPump;
-        pumped = true;
-      }
-      lastPump = now;
-    };
-    const long rssBefore = MaxRssKb();
-    std::string count;
-    const auto bigStart = Clock::now();
-    lastPump = bigStart;
-    net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, hooks);
-    const double ourBig = Seconds(Clock::now() - bigStart);
-    const long rssGrowth = MaxRssKb() - rssBefore;
-    const double curlBig = Best(3, [&] {
-      return RunCommand({"curl", "-s", "--cacert", ca, "-o", (downloads / "curl.pdf").string(), bigUrl});
-    });
-    const double ourBigBest = std::min(ourBig, Best(2, [&] {
-                                         const auto start = Clock::now();
-                                         net::FetchUrl(bigUrl, downloads / "big.pdf", count, settings, {});
-                                         return Seconds(Clock::now() - start);
-                                       }));
-    const double mb = std::stod(count) / 1e6;
-    std::printf("Download of %.0f MB in file mode:\n", mb);
-    std::printf("  program  %7.0f MB/s (best run %.2f s)\n  curl -o  %7.0f MB/s (best run %.2f s)\n  ratio    %7.2f\n",
-                mb / ourBigBest, ourBigBest, mb / curlBig, curlBig, curlBig / ourBigBest);
-    std::printf(
-        "  peak memory growth %ld KB\n  first pump after %.1f ms, then the longest gap between two pumps %.1f ms\n",
-        rssGrowth, Seconds(firstPump) * 1e3, Seconds(longestGap) * 1e3);
-    std::filesystem::remove_all(downloads);
-    return 0;
+  std::uintmax_t largestPart = 0;
+  std::uintmax_t total =
+      std::filesystem::file_size(env["WWW"] + "/zxx/ndrs/resources/tch_material/version/data_version.json");
+  for (const auto& entry : std::filesystem::directory_iterator(env["WWW"] + "/zxx/ndrs/resources/tch_material/parts")) {
+    largestPart = std::max(largestPart, entry.file_size());
+    total += entry.file_size();
   }
+  const char* certFile = std::getenv("SSL_CERT_FILE");
+  std::printf("Catalogue import: version file and 3 part files, %.1f MB, 3000 books stored.\n", total / 1e6);
+  std::printf("Both run with SSL_CERT_FILE=%s.\n", certFile ? certFile : "(unset)");
+  CompareImport("On loopback", 9, argv[1], host, ca, "", largestPart);
 
-  // The import against the version file and every part file in one curl run.
-  std::vector<std::string> curlImport = {"curl", "-s", "--cacert", ca};
-  std::vector<std::string> urls = {VersionFileUrl(host)};
-  for (int part = 100; part <= 102; ++part)
-    urls.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) + ".json");
-  for (const auto& u : urls) {
-    curlImport.push_back("-o");
-    curlImport.push_back("/dev/null");
-    curlImport.push_back(u);
-  }
-  auto import = [&] {
-    auto books = std::make_unique<TBookTable>();
-    NullView view;
-    const auto start = Clock::now();
-    ImportCatalogue(*books, view, host, [&](const std::string& url) {
-      std::string text;
-      net::FetchUrl(url, {}, text, settings, {});
-      return text;
-    });
-    return Seconds(Clock::now() - start);
-  };
-  const double firstImport = import();
-  const double ourImport = Best(5, import);
-  const double curlImportTime = Best(5, [&] { return RunCommand(curlImport); });
-
-  std::printf("Catalogue import (version + 3 part files, 3000 books stored):\n");
-  std::printf("  program  %7.1f ms first run in the process, %.1f ms best of 5 after it\n", firstImport * 1e3,
-              ourImport * 1e3);
-  std::printf("  curl     %7.1f ms best of 5 runs (fetch only, one process each)\n", curlImportTime * 1e3);
-  std::printf("  ratio    %7.2f first run, %.2f best\n", firstImport / curlImportTime, ourImport / curlImportTime);
+  const int httpsPort = std::stoi(env["HTTPS_PORT"]);
+  const TLineRelay relay(httpsPort, std::chrono::milliseconds(20), 20e6);
+  CompareImport("Over a home line (relay on loopback: 20 ms each way, 20 Mbit/s)", 5, argv[1], host, ca,
+                "127.0.0.1:" + std::to_string(relay.Port()), largestPart);
+  std::printf(
+      "Goals: the import at most 2.0 times curl on loopback and 1.1 times through the relay; its peak "
+      "memory at most twice the largest part file plus 16 MiB.\n");
   std::filesystem::remove_all(downloads);
   return 0;
 }

@@ -9,39 +9,86 @@
 
 namespace {
 
-// Stores entry `entry` as the next record. Returns false when the table is
-// already full, which ends the import normally.
-bool StoreBook(TBookTable& books, TCatalogueView& view, simdjson::dom::element entry) {
+using simdjson::ondemand::json_type;
+
+// The first tag name holding "版"; "" when the list is no array or none has
+// it.
+std::string Edition(simdjson::ondemand::value tagList) {
   static const std::string editionMark = gbk::Literal("版");
-  if (books.BookCount >= MaxBooks) return false;
-  const int n = ++books.BookCount;
-  TBookInfo& book = books[n];
+  if (json_type(tagList.type()) != json_type::array) return {};
+  for (simdjson::ondemand::value tag : tagList.get_array()) {
+    std::string name = json_text::Text(tag, "tag_name");
+    if (gbk::Contains(name, editionMark)) return name;
+  }
+  return {};
+}
 
-  book.Id.Assign(json_text::Text(entry, "id"));
-  book.Title.Assign(json_text::Text(entry, "title"));
-
-  simdjson::dom::array tags;
-  if (entry["tag_list"].get_array().get(tags) == simdjson::SUCCESS) {
-    for (simdjson::dom::element tag : tags) {
-      const std::string name = json_text::Text(tag, "tag_name");
-      if (gbk::Contains(name, editionMark)) {
-        book.Edition.Assign(name);
-        break;
+// Stores `entry` as the next record and lists it. The entry is read in one
+// pass, the first member of each name counting, and all of it before the
+// table changes: a fault in it throws simdjson_error and stores nothing.
+void StoreBook(TBookTable& books, TCatalogueView& view, simdjson::ondemand::value entry) {
+  std::optional<std::string> id, title, edition, preview;
+  if (json_type(entry.type()) == json_type::object) {
+    for (simdjson::ondemand::field field : entry.get_object()) {
+      const std::optional<std::string_view> name = json_text::Name(field);
+      if (name == "id" && !id) {
+        id = json_text::Text(field.value());
+      } else if (name == "title" && !title) {
+        title = json_text::Text(field.value());
+      } else if (name == "tag_list" && !edition) {
+        edition = Edition(field.value());
+      } else if (name == "custom_properties" && !preview) {
+        preview = json_text::Text(field.value(), "preview.Slide1");
       }
     }
   }
 
+  const int n = ++books.BookCount;
+  TBookInfo& book = books[n];
+  book.Id.Assign(id.value_or(""));
+  book.Title.Assign(title.value_or(""));
+  book.Edition.Assign(edition.value_or(""));
   NormaliseBook(books, n);
 
   // The first page's address, up to and including its last "/", is where
   // every page of the book lies.
-  std::string preview = json_text::Text(entry, "custom_properties.preview.Slide1");
-  const std::size_t slash = preview.rfind('/');
-  if (slash != std::string::npos) preview.resize(slash + 1);
-  book.PreviewPath.Assign(preview);
+  std::string path = preview.value_or("");
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path.resize(slash + 1);
+  book.PreviewPath.Assign(path);
 
   ListBook(books, view, n);
-  return true;
+}
+
+// Stores a part file's entries in order. Complete when all of them were
+// stored, StoppedAtCap when the table filled up first, Failed when the body
+// is missing or no JSON array: the entries before the fault stay stored.
+TImportOutcome StorePart(TBookTable& books, TCatalogueView& view, std::optional<std::string> body,
+                         simdjson::ondemand::parser& parser, std::string& scratch) {
+  if (!body) return TImportOutcome::Failed;
+  try {
+    simdjson::ondemand::document part = json_text::Parse(parser, *body, scratch);
+    for (simdjson::ondemand::value entry : part.get_array()) {
+      if (books.BookCount >= MaxBooks) return TImportOutcome::StoppedAtCap;
+      StoreBook(books, view, entry);
+    }
+    return TImportOutcome::Complete;
+  } catch (const simdjson::simdjson_error&) {
+    return TImportOutcome::Failed;
+  }
+}
+
+// The version file's "urls" member as GBK text; nullopt when the file could
+// not be fetched or is no JSON.
+std::optional<std::string> PartFileUrls(std::optional<std::string> body, simdjson::ondemand::parser& parser,
+                                        std::string& scratch) {
+  if (!body) return std::nullopt;
+  try {
+    simdjson::ondemand::document version = json_text::Parse(parser, *body, scratch);
+    return json_text::Text(version, "urls");
+  } catch (const simdjson::simdjson_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -50,38 +97,31 @@ std::string VersionFileUrl(const std::string& catalogueHost) {
   return "https://" + catalogueHost + "/zxx/ndrs/resources/tch_material/version/data_version.json";
 }
 
-bool ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string& catalogueHost,
-                     const TFetchText& fetchText) {
-  simdjson::dom::parser parser;
+TImportOutcome ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string& catalogueHost,
+                               const TFetchBody& fetchBody) {
+  simdjson::ondemand::parser parser;
   std::string scratch;
-  const std::string versionText = fetchText(VersionFileUrl(catalogueHost));
-  const auto version = json_text::Parse(parser, versionText, scratch);
-  if (!version) {
+  const std::optional<std::string> urls =
+      PartFileUrls(fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING), parser, scratch);
+  if (!urls) {
     view.SetStatusText(2, gbk::Literal("读取版本数据失败"));
-    return false;
+    return TImportOutcome::Failed;
   }
   const std::string reading = gbk::Literal("读取数据中 ...");
   view.SetStatusText(2, reading);
   view.RepaintStatus();
 
-  const auto partFiles = ReadPartFileList(json_text::Text(*version, "urls"));
-  if (!partFiles) return false;
+  const auto partFiles = ReadPartFileList(*urls);
+  if (!partFiles) return TImportOutcome::Failed;
 
   const std::size_t count = partFiles->size();
-  bool full = false;
-  for (std::size_t i = 0; i < count && !full; ++i) {
+  TImportOutcome outcome = TImportOutcome::Complete;
+  for (std::size_t i = 0; i < count && outcome == TImportOutcome::Complete; ++i) {
     view.SetStatusText(2, reading + std::to_string(i + 1) + "/" + std::to_string(count));
     view.RepaintStatus();
-
-    const std::string partText = fetchText((*partFiles)[i]);
-    const auto part = json_text::Parse(parser, partText, scratch);
-    simdjson::dom::array entries;
-    if (!part || part->get_array().get(entries) != simdjson::SUCCESS) return false;
-    for (simdjson::dom::element entry : entries) {
-      full = !StoreBook(books, view, entry);
-      if (full) break;
-    }
+    outcome = StorePart(books, view, fetchBody((*partFiles)[i], simdjson::SIMDJSON_PADDING), parser, scratch);
+    if (outcome == TImportOutcome::Failed) return outcome;
   }
   view.SetStatusText(2, gbk::Literal("读取完成"));
-  return true;
+  return outcome;
 }

@@ -11,8 +11,8 @@ void ListBook(const TBookTable& books, TCatalogueView& view, int n) {
   view.SetCell(IndexColumn, n, std::to_string(n));
 }
 
-void RunStartupLoad(TBookTable& books, TCatalogueView& view, const std::filesystem::path& programFolder,
-                    const std::function<bool()>& importCatalogue) {
+bool RunStartupLoad(TBookTable& books, TCatalogueView& view, const std::filesystem::path& programFolder,
+                    const std::function<TImportOutcome()>& importCatalogue) {
   books.BookCount = 0;
   const std::filesystem::path cacheFile = programFolder / BooksFileName;
 
@@ -27,10 +27,11 @@ void RunStartupLoad(TBookTable& books, TCatalogueView& view, const std::filesyst
       ListBook(books, view, i);
     }
     view.SetStatusText(2, gbk::Literal("加载完成"));
-  } else if (!importCatalogue()) {
-    return;
+  } else if (importCatalogue() == TImportOutcome::Failed) {
+    return false;
   }
 
   view.SetRowCount(books.BookCount + 1);
   view.SetStatusText(1, gbk::Literal("总数 ") + std::to_string(books.BookCount));
+  return true;
 }

@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "text/CodePage.h"
 
 namespace net {
 namespace {
@@ -71,7 +70,7 @@ void RunAside(const TFetchSettings& settings, const TFetchHooks& hooks,
   if (failure) std::rethrow_exception(failure);
 }
 
-std::optional<std::string> FetchBody(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
+std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
                                      const TFetchHooks& hooks) {
   std::optional<std::string> body;
   TBlockingWaiter blocking;
@@ -90,17 +89,6 @@ std::optional<std::string> FetchBody(const std::string& Url, std::size_t padding
     });
   });
   return body;
-}
-
-void FetchUrl(const std::string& Url, std::string& Text, const TFetchSettings& settings, const TFetchHooks& hooks) {
-  std::optional<std::string> body = FetchBody(Url, 0, settings, hooks);
-  if (!body) {
-    Text.clear();
-    return;
-  }
-  // A body that is not UTF-8 stays as it came.
-  gbk::FromUtf8InPlace(*body);
-  Text = std::move(*body);
 }
 
 }  // namespace net

@@ -29,19 +29,15 @@ struct TFetchHooks {
   TConnectionShare* Share = nullptr;
 };
 
-// Fetches `Url` (https only; redirects only to https) into `Text` as GBK; a
-// body that is not well-formed UTF-8 is kept as its raw bytes. A failed fetch
-// gives "". A failure is no connection, a refused or non-https URL, a status
-// other than 200, a transfer cut short, stalled or cancelled, or a body over
-// the settings' MaxTextBody.
-void FetchUrl(const std::string& Url, std::string& Text, const TFetchSettings& settings, const TFetchHooks& hooks);
-
-// The same without the conversion: the body's bytes as they came, for a
-// reader that takes UTF-8 itself, with at least `padding` bytes of spare
-// capacity behind them (a parser that reads past the end needs no copy).
-// nullopt for a failed fetch.
-std::optional<std::string> FetchBody(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
-                                     const TFetchHooks& hooks);
+// Fetches `Url` (https only; redirects only to https) into memory: the
+// body's bytes as they came, for a reader that converts what it keeps, with
+// at least `padding` bytes of spare capacity behind them (a parser that
+// reads past the end then needs no copy). nullopt for a failed fetch: no
+// connection, a refused or non-https URL, a status other than 200, a
+// transfer cut short, stalled or cancelled, or a body over the settings'
+// MaxTextBody.
+std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
+                                    const TFetchHooks& hooks);
 
 // Runs `begin` and then a transfer loop on a thread of its own, while the
 // calling thread waits through hooks.Waiter (or only blocks), and returns

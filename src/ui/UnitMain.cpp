@@ -229,17 +229,19 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::FormClose() {
-  // Row 1 holds a title only once books were listed; an empty list must not
-  // overwrite a catalogue saved earlier.
-  if (sgBooks->Cells(1, 1).empty()) return;
+  // While books.xl exists the catalogue is never fetched again, so a
+  // shortened one (a failed import, or one still running) would stand for
+  // good. Row 1 holds a title only once books were listed; an empty list
+  // must not overwrite a catalogue saved earlier.
+  if (!catalogueWhole_ || sgBooks->Cells(1, 1).empty()) return;
   SaveBooks(*books_, settings_.ProgramFolder / BooksFileName);
 }
 
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
-  RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
+  catalogueWhole_ = RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
     return ImportCatalogue(*books_, *this, settings_.CatalogueHost,
-                           [this](const std::string& url) { return FetchText(url); });
+                           [this](const std::string& url, std::size_t padding) { return FetchCatalogueFile(url, padding); });
   });
 }
 
@@ -347,12 +349,10 @@ void TfrmMain::ShowSize(std::uint64_t bytes) {
   SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(bytes)));
 }
 
-std::string TfrmMain::FetchText(const std::string& url) {
+std::optional<std::string> TfrmMain::FetchCatalogueFile(const std::string& url, std::size_t padding) {
   net::TFetchHooks hooks = Hooks();
   hooks.Progress = [this](std::uint64_t total) { ShowSize(total); };
-  std::string text;
-  settings_.Seams.Fetch(url, text, settings_.Fetch, hooks);
-  return text;
+  return settings_.Seams.Fetch(url, padding, settings_.Fetch, hooks);
 }
 
 download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& source) {

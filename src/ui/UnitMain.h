@@ -32,11 +32,11 @@ void OpenWithDesktop(const std::filesystem::path& file);
 // What the window needs from the world outside it: the network and the
 // desktop. Tests hand in their own.
 struct TWindowSeams {
-  // A catalogue file as net::FetchUrl fetches it, and a book as
+  // A catalogue file's bytes as net::FetchUrl fetches them, and a book as
   // download::DownloadBook downloads it; the window adds its own progress,
   // waiting and cancelling hooks.
-  using TFetch = std::function<void(const std::string& url, std::string& text, const net::TFetchSettings& settings,
-                                    const net::TFetchHooks& hooks)>;
+  using TFetch = std::function<std::optional<std::string>(
+      const std::string& url, std::size_t padding, const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
   using TDownload = std::function<download::TDownloadOutcome(
       const download::TBookSource& source, const net::TFetchSettings& settings, const download::TRetryPolicy& retry,
       const net::TFetchHooks& hooks, const std::function<void(const download::TDownloadProgress&)>& progress)>;
@@ -120,7 +120,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // The hooks every transfer of the window gets: its event loop runs while
   // it waits, and a close cancels it.
   net::TFetchHooks Hooks();
-  std::string FetchText(const std::string& url);
+  std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding);
   download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
   void ShowSize(std::uint64_t bytes);
 
@@ -131,5 +131,8 @@ class TfrmMain : public QWidget, public TCatalogueView {
   int curPage_ = 0;
   TEventLoopWaiter waiter_;
   net::TCancelSource cancel_;
+  // Set once the start-up load has filled the table with a whole catalogue,
+  // the only kind the close saves.
+  bool catalogueWhole_ = false;
   bool centred_ = false;
 };

@@ -7,7 +7,6 @@
 
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
-#include "support/Gbk.h"
 #include "support/ScriptedTlsServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -35,11 +34,8 @@ class FetchUrlTest : public ::testing::Test {
     settings_.ExtraCaBundle = dir_ / "ca.pem";
   }
 
-  std::string Text(const std::string& url) {
-    std::string text = "stale";
-    net::FetchUrl(url, text, settings_, hooks_);
-    return text;
-  }
+  // The body, or "" for a failed fetch.
+  std::string Text(const std::string& url) { return net::FetchUrl(url, 0, settings_, hooks_).value_or(""); }
 
   TempDir dir_;
   std::unique_ptr<TestServer> server_;
@@ -79,22 +75,16 @@ TEST_F(FetchUrlTest, FollowsUpToTenRedirects) {
   EXPECT_EQ(Text(server_->Url("/redirect/9")), TestServer::Pattern(1234));
 }
 
-TEST_F(FetchUrlTest, TextModeGivesGbk) {
-  EXPECT_EQ(Text(server_->Url("/text/utf8")), G("人教版·数学 ok"));
-  // Not UTF-8: kept as it came.
+// The reader converts what it keeps; the fetch hands over the bytes as they
+// came, UTF-8 or not.
+TEST_F(FetchUrlTest, KeepsTheBytesWithRoomBehindThem) {
+  for (const char* path : {"/text/utf8", "/text/gbk", "/text/four-byte"}) {
+    const auto body = net::FetchUrl(server_->Url(path), 64, settings_, hooks_);
+    ASSERT_TRUE(body) << path;
+    EXPECT_GE(body->capacity(), body->size() + 64) << path;
+  }
+  EXPECT_EQ(Text(server_->Url("/text/utf8")), "人教版·数学 ok");
   EXPECT_EQ(Text(server_->Url("/text/gbk")), "\xC8\xCB\xBD\xCC\xB0\xE6");
-  // A character beyond the 16-bit range is one GBK lacks, not a reason to
-  // give up the whole body.
-  EXPECT_EQ(Text(server_->Url("/text/four-byte")), G("数学") + "?" + G("版"));
-}
-
-TEST_F(FetchUrlTest, BodyModeKeepsTheBytesWithRoomBehindThem) {
-  const auto body = net::FetchBody(server_->Url("/text/utf8"), 64, settings_, hooks_);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(*body, "人教版·数学 ok");
-  EXPECT_GE(body->capacity(), body->size() + 64);
-  EXPECT_EQ(net::FetchBody(server_->Url("/status/404"), 64, settings_, hooks_), std::nullopt);
-  EXPECT_EQ(net::FetchBody(server_->Url("/cut"), 64, settings_, hooks_), std::nullopt);
 }
 
 TEST_F(FetchUrlTest, SendsTheProgramsRequestHeaders) {
@@ -157,7 +147,7 @@ TEST_F(FetchUrlTest, AFetchStartedFromAReportRunsToItsEndInsideTheFirst) {
   server_->SetStallPause(300ms);
   std::string inner;
   hooks_.Progress = [&](std::uint64_t) {
-    if (inner.empty()) net::FetchUrl(server_->Url("/bytes/5000"), inner, settings_, {});
+    if (inner.empty()) inner = net::FetchUrl(server_->Url("/bytes/5000"), 0, settings_, {}).value_or("failed");
   };
   EXPECT_EQ(Text(server_->Url("/stall")), TestServer::Pattern(2000) + TestServer::Pattern(2000));
   EXPECT_EQ(inner, TestServer::Pattern(5000));
@@ -173,7 +163,7 @@ TEST_F(FetchUrlTest, ANestedFetchDoesNotStallTheOuterOne) {
   net::TFetchSettings innerSettings = settings_;
   innerSettings.StallWindow = 5000ms;
   hooks_.Progress = [&](std::uint64_t) {
-    if (inner == "-") net::FetchUrl(server_->Url("/stall"), inner, innerSettings, {});
+    if (inner == "-") inner = net::FetchUrl(server_->Url("/stall"), 0, innerSettings, {}).value_or("failed");
   };
   EXPECT_EQ(Text(server_->Url("/slow")).size(), 20000u);
   EXPECT_EQ(inner.size(), 4000u);
@@ -249,7 +239,7 @@ TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   settings.StallBytes = 1000;
   settings.MaxTextBody = 256 * 1024;
   const auto start = Clock::now();
-  const auto body = net::FetchBody(server.Url("/file.json"), 0, settings, {});
+  const auto body = net::FetchUrl(server.Url("/file.json"), 0, settings, {});
   EXPECT_LT(Clock::now() - start, 3s) << "every case ends promptly";
   const auto& expected = GetParam().text;
   ASSERT_EQ(body.has_value(), expected.has_value());

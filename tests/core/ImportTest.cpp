@@ -12,16 +12,21 @@ namespace {
 const std::string kHost = "catalogue.test";
 const std::string kVersion = VersionFileUrl(kHost);
 
-// Stands in for the service: serves UTF-8 documents the way the fetch hands
-// them on, as GBK, and records what was asked for.
+// Stands in for the service: serves bodies as they would come over the
+// network, with the room the import asks for behind them, and records what
+// was asked for.
 class FakeService {
  public:
-  void Serve(const std::string& url, const std::string& utf8Body) { bodies_[url] = *gbk::FromUtf8(utf8Body); }
-  TFetchText Fetch() {
-    return [this](const std::string& url) {
+  void Serve(const std::string& url, const std::string& body) { bodies_[url] = body; }
+  TFetchBody Fetch() {
+    return [this](const std::string& url, std::size_t padding) -> std::optional<std::string> {
       requested.push_back(url);
       auto it = bodies_.find(url);
-      return it == bodies_.end() ? std::string() : it->second;
+      if (it == bodies_.end()) return std::nullopt;
+      std::string body;
+      body.reserve(it->second.size() + padding);
+      body = it->second;
+      return body;
     };
   }
   std::vector<std::string> requested;
@@ -42,7 +47,7 @@ std::string Array(const std::vector<std::string>& entries) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  bool Import() { return ImportCatalogue(*books_, view_, kHost, service_.Fetch()); }
+  TImportOutcome Import() { return ImportCatalogue(*books_, view_, kHost, service_.Fetch()); }
 
   void ServeVersion(const std::string& urls) { service_.Serve(kVersion, R"({"version":3,"urls":")" + urls + "\"}"); }
 
@@ -55,7 +60,7 @@ TEST_F(ImportTest, NoPartFilesEndsNormallyWithNothingStored) {
   for (const std::string& version : {std::string(R"({"version":3})"), std::string(R"({"urls":""})")}) {
     service_.Serve(kVersion, version);
     view_ = {};
-    EXPECT_TRUE(Import());
+    EXPECT_EQ(Import(), TImportOutcome::Complete);
     EXPECT_EQ(view_.panelHistory[2], (std::vector<std::string>{G("读取数据中 ..."), G("读取完成")}));
     EXPECT_EQ(books_->BookCount, 0);
   }
@@ -67,7 +72,7 @@ TEST_F(ImportTest, StoresEveryEntryOfEveryPartInOrderAndListsItAtOnce) {
   service_.Serve("https://h/p1.json", Array({Entry("id-1", "数学一年级上册"), Entry("id-2", "语文")}));
   service_.Serve("https://h/p2.json", Array({Entry("id-3", "英语")}));
 
-  EXPECT_TRUE(Import());
+  EXPECT_EQ(Import(), TImportOutcome::Complete);
   EXPECT_EQ(books_->BookCount, 3);
   EXPECT_EQ((*books_)[1].Id.View(), "id-1");
   EXPECT_EQ((*books_)[3].Title.View(), G("英语"));
@@ -97,6 +102,9 @@ TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
       {"second part missing", urls, "", "读取数据中 ...2/2", 2},
       {"second part unreadable", urls, "[{", "读取数据中 ...2/2", 2},
       {"second part no array", urls, R"({"id":"x"})", "读取数据中 ...2/2", 2},
+      {"second part no JSON at all", urls, "<html><body>502 Bad Gateway</body></html>", "读取数据中 ...2/2", 2},
+      {"fault in the second entry: the first stays", urls, Array({Entry("c", "英语"), R"({"id":tru})"}),
+       "读取数据中 ...2/2", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +115,7 @@ TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
     service_.Serve("https://h/p1.json", part1);
     if (!c.part2Body.empty()) service_.Serve("https://h/p2.json", c.part2Body);
 
-    EXPECT_FALSE(Import());
+    EXPECT_EQ(Import(), TImportOutcome::Failed);
     EXPECT_EQ(view_.panels[2], G(c.panel));
     EXPECT_EQ(books_->BookCount, c.stored);
     EXPECT_EQ(view_.cells.size(), 3u * static_cast<std::size_t>(c.stored));
@@ -118,7 +126,7 @@ TEST_F(ImportTest, EmptyAddressBetweenTwoCommasIsFetchedAndEndsTheImport) {
   ServeVersion("https://h/p1.json,,https://h/p2.json");
   service_.Serve("https://h/p1.json", Array({Entry("a", "语文")}));
   service_.Serve("https://h/p2.json", Array({Entry("b", "数学")}));
-  EXPECT_FALSE(Import());
+  EXPECT_EQ(Import(), TImportOutcome::Failed);
   EXPECT_EQ(service_.requested, (std::vector<std::string>{kVersion, "https://h/p1.json", ""}));
   EXPECT_EQ(view_.panels[2], G("读取数据中 ...2/3"));
   EXPECT_EQ(books_->BookCount, 1);
@@ -143,7 +151,7 @@ TEST_F(ImportTest, EditionIsTheFirstTagNameWithBan) {
     books_ = std::make_unique<TBookTable>();
     ServeVersion("https://h/p1.json");
     service_.Serve("https://h/p1.json", Array({Entry("a", "数学", c.more)}));
-    EXPECT_TRUE(Import());
+    EXPECT_EQ(Import(), TImportOutcome::Complete);
     EXPECT_EQ((*books_)[1].Edition.View(), G(c.edition));
   }
 }
@@ -167,7 +175,7 @@ TEST_F(ImportTest, PreviewPathIsTheFirstPagesFolder) {
     ServeVersion("https://h/p1.json");
     const std::string more = c.slide.empty() ? "" : R"(,"custom_properties":{"preview":{"Slide1":")" + c.slide + "\"}}";
     service_.Serve("https://h/p1.json", Array({Entry("a", "数学", more)}));
-    EXPECT_TRUE(Import());
+    EXPECT_EQ(Import(), TImportOutcome::Complete);
     EXPECT_EQ((*books_)[1].PreviewPath.View(), c.path);
   }
 }
@@ -178,7 +186,7 @@ TEST_F(ImportTest, ValuesAreCutToTheirFieldsBeforeTheCleanUp) {
   service_.Serve("https://h/p1.json",
                  Array({R"({"id":"0123456789012345678901234567890123456789","title":"义务教育教科书·)" + tail + "\"}",
                         R"({"id":12345,"title":"语文\u00a9阅读"})"}));
-  EXPECT_TRUE(Import());
+  EXPECT_EQ(Import(), TImportOutcome::Complete);
   EXPECT_EQ((*books_)[1].Id.View(), "012345678901234567890123456789012345");
   // 16 bytes of series and 64 of the rest fit the 80; the series then goes.
   EXPECT_EQ((*books_)[1].Title.View(), std::string(64, 'a'));
@@ -186,21 +194,105 @@ TEST_F(ImportTest, ValuesAreCutToTheirFieldsBeforeTheCleanUp) {
   EXPECT_EQ((*books_)[2].Title.View(), G("语文·阅读"));
 }
 
-TEST_F(ImportTest, StopsAtThreeThousandBooksAndEndsNormally) {
+TEST_F(ImportTest, StopsAtThreeThousandBooksAndSaysWhetherAnyWereLeft) {
   auto part = [](int first, int count) {
     std::vector<std::string> entries;
     for (int i = first; i < first + count; ++i) entries.push_back(Entry(std::to_string(i), "T" + std::to_string(i)));
     return Array(entries);
   };
-  ServeVersion("https://h/p1.json,https://h/p2.json,https://h/p3.json");
-  service_.Serve("https://h/p1.json", part(1, 2000));
-  service_.Serve("https://h/p2.json", part(2001, 1500));
-  service_.Serve("https://h/p3.json", part(3501, 10));
-  EXPECT_TRUE(Import());
-  EXPECT_EQ(books_->BookCount, 3000);
-  EXPECT_EQ((*books_)[3000].Title.View(), "T3000");
-  EXPECT_EQ(view_.panels[2], G("读取完成"));
-  EXPECT_EQ(service_.requested.size(), 3u) << "the third part is never fetched";
+  struct Case {
+    const char* name;
+    int secondPart;  // entries in the second part file; the third has ten
+    TImportOutcome outcome;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {"entries left in the second part", 1500, TImportOutcome::StoppedAtCap, 3},
+      {"entries left in the third part", 1000, TImportOutcome::StoppedAtCap, 4},
+      {"room for every entry", 990, TImportOutcome::Complete, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    books_ = std::make_unique<TBookTable>();
+    view_ = {};
+    service_ = {};
+    ServeVersion("https://h/p1.json,https://h/p2.json,https://h/p3.json");
+    service_.Serve("https://h/p1.json", part(1, 2000));
+    service_.Serve("https://h/p2.json", part(2001, c.secondPart));
+    service_.Serve("https://h/p3.json", part(2001 + c.secondPart, 10));
+    EXPECT_EQ(Import(), c.outcome);
+    EXPECT_EQ(books_->BookCount, 3000);
+    EXPECT_EQ((*books_)[3000].Title.View(), "T3000");
+    EXPECT_EQ(view_.panels[2], G("读取完成"));
+    EXPECT_EQ(service_.requested.size(), c.requests);
+  }
+}
+
+// Any JSON text reads, whatever the size of its numbers and whatever its
+// escapes: a number is kept as written, a lone surrogate reads as a
+// character GBK lacks. A body that is not UTF-8 is read as GBK.
+TEST_F(ImportTest, ReadsEveryJsonText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string two = Array({Entry("a", "语文"), Entry("b", "数学")});
+  struct Case {
+    const char* name;
+    std::string version;  // the version file's body; "" for the usual one
+    std::string part;     // the one part file's body
+    TImportOutcome outcome;
+    int stored;
+    std::string id;  // of the last book stored, GBK
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"huge integer in a member not read", "",
+       Array({Entry("a", "语文"), Entry("b", "数学", R"(,"file_size":123456789012345678901234567890)")}),
+       TImportOutcome::Complete, 2, "b", G("数学")},
+      {"huge integer as the id", "", R"([{"id":123456789012345678901234567890,"title":"数学"}])",
+       TImportOutcome::Complete, 1, "123456789012345678901234567890", G("数学")},
+      {"number beyond a double as the id", "", R"([{"id":1E400,"title":"数学"}])", TImportOutcome::Complete, 1, "1E400",
+       G("数学")},
+      {"minus zero as the id", "", R"([{"id":-0,"title":"数学"}])", TImportOutcome::Complete, 1, "-0", G("数学")},
+      {"fraction as the id", "", R"([{"id":1.50e+2,"title":"数学"}])", TImportOutcome::Complete, 1, "1.50e+2",
+       G("数学")},
+      {"lone high surrogate", "", R"([{"id":"x\ud800y","title":"数学"}])", TImportOutcome::Complete, 1, "x?y",
+       G("数学")},
+      {"lone low surrogate", "", R"([{"id":"x\udc00y","title":"数学"}])", TImportOutcome::Complete, 1, "x?y",
+       G("数学")},
+      {"high surrogate before another escape", "", R"([{"id":"\ud800\u0041\n","title":"数学"}])",
+       TImportOutcome::Complete, 1, "?A\n", G("数学")},
+      {"surrogate pair of a character GBK lacks", "", R"([{"id":"x\ud83d\ude00y","title":"数学"}])",
+       TImportOutcome::Complete, 1, "x?y", G("数学")},
+      {"escaped member name", "", R"([{"\u0069d":"e","title":"数学"}])", TImportOutcome::Complete, 1, "e", G("数学")},
+      {"member name with a lone surrogate", "", R"([{"\udc00":1,"id":"f","title":"数学"}])", TImportOutcome::Complete,
+       1, "f", G("数学")},
+      {"byte order mark before the version file", bom + R"({"urls":"https://h/p1.json"})", two,
+       TImportOutcome::Complete, 2, "b", G("数学")},
+      {"byte order mark before the part file", "", bom + two, TImportOutcome::Complete, 2, "b", G("数学")},
+      {"GBK part file", "", G(R"([{"id":"a)") + "\xFF" + G(R"(b","title":"数学€"}])"), TImportOutcome::Complete, 1,
+       "a?b", G("数学€")},
+      {"part file no JSON at all", "", "<html><body>502 Bad Gateway</body></html>", TImportOutcome::Failed, 0, "", ""},
+      {"bad escape in a value read", "", Array({Entry("a", "语文"), R"({"id":"x\qy"})"}), TImportOutcome::Failed, 1,
+       "a", G("语文")},
+      {"malformed number in a value read", "", Array({Entry("a", "语文"), R"({"id":12ab})"}), TImportOutcome::Failed, 1,
+       "a", G("语文")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    books_ = std::make_unique<TBookTable>();
+    view_ = {};
+    service_ = {};
+    if (c.version.empty()) {
+      ServeVersion("https://h/p1.json");
+    } else {
+      service_.Serve(kVersion, c.version);
+    }
+    service_.Serve("https://h/p1.json", c.part);
+    EXPECT_EQ(Import(), c.outcome);
+    EXPECT_EQ(books_->BookCount, c.stored);
+    if (c.stored == 0) continue;
+    EXPECT_EQ(Hex((*books_)[c.stored].Id.View()), Hex(c.id));
+    EXPECT_EQ((*books_)[c.stored].Title.View(), c.title);
+  }
 }
 
 }  // namespace

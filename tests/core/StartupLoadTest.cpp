@@ -23,7 +23,7 @@ void WriteCache(const TempDir& dir, const std::vector<std::string>& titles) {
 
 const auto kNoImport = [] {
   ADD_FAILURE() << "a cache file is there: the service must not be asked";
-  return false;
+  return TImportOutcome::Failed;
 };
 
 TEST(StartupLoad, EmptyCacheFileListsNothing) {
@@ -31,7 +31,7 @@ TEST(StartupLoad, EmptyCacheFileListsNothing) {
   WriteFileBytes(dir / "books.xl", "");
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
-  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
   EXPECT_EQ(view.panelHistory[2], (std::vector<std::string>{G("加载数据中 ..."), G("加载完成")}));
   EXPECT_EQ(view.repaints, 1);
   EXPECT_EQ(view.rowCount, 1);
@@ -46,7 +46,7 @@ TEST(StartupLoad, ListsAllThreeThousandRecords) {
   WriteCache(dir, titles);
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
-  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
   EXPECT_EQ(books->BookCount, 3000);
   EXPECT_EQ(view.rowCount, 3001);
   EXPECT_EQ(view.panels[1], G("总数 3000"));
@@ -60,7 +60,7 @@ TEST(StartupLoad, EmptyTitleEndsTheListButStaysInTheTable) {
   WriteCache(dir, {"a", "b", "", "d"});
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
-  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
   EXPECT_EQ(books->BookCount, 2);
   EXPECT_EQ(view.rowCount, 3);
   EXPECT_EQ(view.cells.count({1, 4}), 0u);
@@ -75,7 +75,7 @@ TEST(StartupLoad, ArbitraryBytesListWithoutReadingPastAField) {
   WriteFileBytes(dir / "books.xl", bytes);
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
-  RunStartupLoad(*books, view, dir.path(), kNoImport);
+  EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
   EXPECT_EQ(books->BookCount, MaxBooks);
   for (int row = 1; row <= MaxBooks; ++row) {
     EXPECT_LE(view.Cell(1, row).size(), 80u);
@@ -84,23 +84,30 @@ TEST(StartupLoad, ArbitraryBytesListWithoutReadingPastAField) {
   EXPECT_EQ(view.Cell(1, 1), bytes.substr(38, 80));
 }
 
-TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsResultDecidesTheEnd) {
-  for (const bool imported : {true, false}) {
+TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsOutcomeDecidesTheEnd) {
+  struct Case {
+    TImportOutcome outcome;
+    bool whole;
+  };
+  for (const Case& c : {Case{TImportOutcome::Complete, true}, Case{TImportOutcome::StoppedAtCap, true},
+                        Case{TImportOutcome::Failed, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
     TempDir dir;
     auto books = std::make_unique<TBookTable>();
     books->BookCount = 99;  // whatever was there, the load starts from zero
     RecordingView view;
     int calls = 0;
-    RunStartupLoad(*books, view, dir.path(), [&] {
+    const bool whole = RunStartupLoad(*books, view, dir.path(), [&] {
       ++calls;
       EXPECT_EQ(books->BookCount, 0);
       books->BookCount = 5;
-      return imported;
+      return c.outcome;
     });
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(view.rowCount, imported ? 6 : -1);
-    EXPECT_EQ(view.panels.count(1), imported ? 1u : 0u);
-    if (imported) {
+    EXPECT_EQ(whole, c.whole);
+    EXPECT_EQ(view.rowCount, c.whole ? 6 : -1);
+    EXPECT_EQ(view.panels.count(1), c.whole ? 1u : 0u);
+    if (c.whole) {
       EXPECT_EQ(view.panels[1], G("总数 5"));
     }
   }

@@ -88,7 +88,16 @@ TEST(CodePage, EveryDoubleByteCharacterRoundTrips) {
       EXPECT_TRUE(seen.insert(utf8).second) << Hex(code);
       EXPECT_EQ(gbk::FromUtf8(utf8), code) << Hex(code);
     }
-  EXPECT_GT(characters, 21000);
+  EXPECT_EQ(characters, 21791) << "code page 936 as iconv's CP936 has it";
+}
+
+// The user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0) hold no
+// character, and the private-use characters iconv would put there have no
+// GBK form.
+TEST(CodePage, UserDefinedAreasAreNoCharacters) {
+  for (const char* code : {"\xAA\xA1", "\xFE\xFE", "\xA1\x40", "\xA7\xA0"})
+    EXPECT_TRUE(gbk::ToUtf8(code).starts_with("\xEF\xBF\xBD")) << Hex(code);
+  EXPECT_EQ(*gbk::FromUtf8("\xEE\x80\x80"), "?");  // U+E000
 }
 
 TEST(CodePage, LiteralRefusesTextWithoutGbkForm) {

@@ -97,12 +97,10 @@ FilterExpectation ExpectedStageFilter(const SampleService& service, int stage) {
   auto books = std::make_unique<TBookTable>();
   RecordingView importView;
   const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
-  const bool imported = ImportCatalogue(*books, importView, service.host, [&](const std::string& url) {
-    std::string text;
-    net::FetchUrl(url, text, settings, {});
-    return text;
-  });
-  EXPECT_TRUE(imported);
+  const TImportOutcome imported = ImportCatalogue(
+      *books, importView, service.host,
+      [&](const std::string& url, std::size_t padding) { return net::FetchUrl(url, padding, settings, {}); });
+  EXPECT_EQ(imported, TImportOutcome::StoppedAtCap);
   RecordingView filterView;
   TFilterSelection selection;
   selection.Stage = stage;

@@ -18,14 +18,13 @@ TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
   int fetches = 0;
-  const bool done = ImportCatalogue(*books, view, service.host, [&](const std::string& url) {
-    ++fetches;
-    std::string text;
-    net::FetchUrl(url, text, settings, {});
-    return text;
-  });
+  const TImportOutcome outcome =
+      ImportCatalogue(*books, view, service.host, [&](const std::string& url, std::size_t padding) {
+        ++fetches;
+        return net::FetchUrl(url, padding, settings, {});
+      });
 
-  EXPECT_TRUE(done);
+  EXPECT_EQ(outcome, TImportOutcome::StoppedAtCap) << "3600 entries for 3000 records";
   EXPECT_EQ(fetches, 4) << "the version file and three part files";
   EXPECT_EQ(books->BookCount, 3000);
   EXPECT_EQ(view.panels[2], G("读取完成"));

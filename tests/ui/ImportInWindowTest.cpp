@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +29,7 @@ TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
   EXPECT_EQ(w.sgBooks->RowCount(), 3001);
   EXPECT_EQ(w.sgBooks->Cells(1, 1), G("数学一年级上册"));
   EXPECT_TRUE(w.StatusBar1->PanelText(4).startsWith(QString::fromUtf8("大小 ")));
+  // 3000 of the sample's 3600 entries: stopped at the cap, a whole table.
   EXPECT_TRUE(w.close());
   EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
 }
@@ -105,7 +107,7 @@ TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
   EXPECT_EQ(w.sgBooks->Cells(1, 3), G("语文二年级上册"));
 }
 
-TEST_F(SlowCatalogue, ACloseDuringTheImportSavesWhatIsListedAndTheWindowStaysUntilItEnds) {
+TEST_F(SlowCatalogue, ACloseDuringTheImportSavesNothingAndTheWindowStaysUntilItEnds) {
   auto& w = Window();
   w.show();
   bool visibleAfterClose = false;
@@ -116,11 +118,58 @@ TEST_F(SlowCatalogue, ACloseDuringTheImportSavesWhatIsListedAndTheWindowStaysUnt
   QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"), 10000);
   EXPECT_TRUE(visibleAfterClose);
 
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "books.xl")) << "half a catalogue is never saved";
+}
+
+// A catalogue whose second part file is an error page until it is mended.
+class MendedCatalogue : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    server_ = std::make_unique<TestServer>(folder_ / "ca.pem");
+    server_->Https().Get("/zxx/ndrs/resources/tch_material/version/data_version.json", [this](const httplib::Request&,
+                                                                                              httplib::Response& res) {
+      ++versionRequests_;
+      res.set_content("{\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}",
+                      "application/json");
+    });
+    server_->Https().Get("/p1.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])",
+                      "application/json");
+    });
+    server_->Https().Get("/p2.json", [this](const httplib::Request&, httplib::Response& res) {
+      if (mended_) {
+        res.set_content(R"([{"id":"c","title":"语文二年级上册"}])", "application/json");
+      } else {
+        res.set_content("<html><body>Service Unavailable</body></html>", "text/html");
+      }
+    });
+    server_->Start();
+    settings_.CatalogueHost = server_->Host();
+    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+  }
+
+  std::unique_ptr<TestServer> server_;
+  std::atomic<bool> mended_{false};
+  std::atomic<int> versionRequests_{0};
+};
+
+TEST_F(MendedCatalogue, AFailedImportWritesNothingAndTheNextStartImportsAgain) {
+  auto& first = Started();
+  EXPECT_EQ(first.StatusBar1->PanelText(2), QString::fromUtf8("读取数据中 ...2/2"));
+  EXPECT_EQ(first.sgBooks->Cells(1, 2), G("数学一年级上册")) << "the books read stay listed";
+  EXPECT_TRUE(first.close());
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "books.xl"));
+
+  mended_ = true;
+  window_.reset();
+  auto& second = Started();
+  EXPECT_EQ(versionRequests_, 2);
+  EXPECT_EQ(second.StatusBar1->PanelText(1), QString::fromUtf8("总数 3"));
+  EXPECT_TRUE(second.close());
   auto saved = std::make_unique<TBookTable>();
   LoadBooks(*saved, Folder() / "books.xl");
-  EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
-  EXPECT_EQ((*saved)[2].Title.View(), G("数学一年级上册"));
-  EXPECT_TRUE((*saved)[3].Title.Empty()) << "the book imported after the close was not saved";
+  EXPECT_EQ((*saved)[3].Title.View(), G("语文二年级上册")) << "a complete import is saved";
 }
 
 }  // namespace
