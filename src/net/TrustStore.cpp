@@ -24,10 +24,11 @@ using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
 // is read one certificate at a time as a connection needs it; reading the
 // whole bundle file up front makes the first fetch twice as slow.
 bool AddSystemCertificates(X509_STORE* store) {
-  if (const char* file = std::getenv(X509_get_default_cert_file_env()))
-    if (X509_STORE_load_file(store, file) != 1) return false;
+  // An empty variable is as good as none, as OpenSSL itself takes it.
+  const char* file = std::getenv(X509_get_default_cert_file_env());
+  if (file && *file && X509_STORE_load_file(store, file) != 1) return false;
   const char* dir = std::getenv(X509_get_default_cert_dir_env());
-  if (!dir) dir = X509_get_default_cert_dir();
+  if (!dir || !*dir) dir = X509_get_default_cert_dir();
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return X509_STORE_load_path(store, dir) == 1;
   return X509_STORE_set_default_paths(store) == 1;

@@ -71,6 +71,20 @@ TEST_F(FetchUrlTest, FailuresGiveEmptyText) {
   EXPECT_EQ(Text(server_->Url("/bytes/5000")), "");
 }
 
+// An empty SSL_CERT_FILE (as a desktop session may set it) names no file.
+TEST_F(FetchUrlTest, AnEmptyCertificateFileVariableIsNoFile) {
+  const char* before = std::getenv("SSL_CERT_FILE");
+  const std::string saved = before ? before : "";
+  setenv("SSL_CERT_FILE", "", 1);
+  settings_.ExtraCaBundle = dir_ / "ca-copy.pem";  // a store of its own, built now
+  std::filesystem::copy_file(dir_ / "ca.pem", settings_.ExtraCaBundle);
+  EXPECT_EQ(Text(server_->Url("/bytes/10")), TestServer::Pattern(10));
+  if (before)
+    setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else
+    unsetenv("SSL_CERT_FILE");
+}
+
 TEST_F(FetchUrlTest, FollowsUpToTenRedirects) {
   EXPECT_EQ(Text(server_->Url("/redirect/9")), TestServer::Pattern(1234));
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -59,11 +61,13 @@ class SlowCatalogue : public WindowFixture {
       res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])",
                       "application/json");
     });
-    server_->Https().Get("/p2.json", [](const httplib::Request&, httplib::Response& res) {
+    server_->Https().Get("/p2.json", [this](const httplib::Request&, httplib::Response& res) {
       const std::string body = R"([{"id":"c","title":"语文二年级上册"}])";
       res.set_content_provider(body.size(), "application/json",
-                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(offset == 0 ? 600 : 0));
+                               [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const auto until = std::chrono::steady_clock::now() + secondPartDelay_;
+                                 while (offset == 0 && !stopping_ && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                  sink.write(body.data() + offset, body.size() - offset);
                                  return true;
                                });
@@ -71,6 +75,11 @@ class SlowCatalogue : public WindowFixture {
     server_->Start();
     settings_.CatalogueHost = server_->Host();
     settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+  }
+
+  void TearDown() override {
+    stopping_ = true;
+    WindowFixture::TearDown();
   }
 
   // Runs `action` once the import waits for the second part file.
@@ -85,6 +94,8 @@ class SlowCatalogue : public WindowFixture {
   }
 
   std::unique_ptr<TestServer> server_;
+  std::chrono::milliseconds secondPartDelay_{600};
+  std::atomic<bool> stopping_{false};
 };
 
 TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
@@ -107,17 +118,23 @@ TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
   EXPECT_EQ(w.sgBooks->Cells(1, 3), G("语文二年级上册"));
 }
 
-TEST_F(SlowCatalogue, ACloseDuringTheImportSavesNothingAndTheWindowStaysUntilItEnds) {
+// A close does not wait for the part file that takes its time: the import
+// ends at once, the window goes, and half a catalogue is never saved.
+TEST_F(SlowCatalogue, ACloseDuringTheImportEndsItAtOnceAndSavesNothing) {
+  secondPartDelay_ = std::chrono::seconds(10);
   auto& w = Window();
   w.show();
-  bool visibleAfterClose = false;
+  bool closed = false;
+  QElapsedTimer sinceClose;
   DuringTheSecondPart([&] {
-    w.close();
-    visibleAfterClose = w.isVisible();
+    sinceClose.start();
+    closed = w.close();
   });
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"), 10000);
-  EXPECT_TRUE(visibleAfterClose);
-
+  Started();
+  EXPECT_TRUE(closed);
+  EXPECT_LT(sinceClose.elapsed(), 2000) << "the import ended with the close";
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取数据中 ...2/2"));
   EXPECT_FALSE(std::filesystem::exists(Folder() / "books.xl")) << "half a catalogue is never saved";
 }
 
