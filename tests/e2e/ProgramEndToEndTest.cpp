@@ -11,10 +11,12 @@
 #include <QThread>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "ProgramHarness.h"
@@ -263,6 +265,39 @@ class ProgramEndToEnd : public ::testing::Test {
     program_.Kill();  // helpers of the browser engine left behind, if any
   }
 
+  // Asks the window to close as a window manager would; the milliseconds
+  // until the program has ended, or -1 when it did not end in `timeoutMs`.
+  double CloseAndTimeTheExit(int timeoutMs) {
+    const x11::WindowId window = ProgramWindow();
+    EXPECT_NE(window, 0u) << "the program's window is gone before the close";
+    QElapsedTimer timer;
+    timer.start();
+    x_.AskToClose(window);
+    if (!program_.WaitForExit(timeoutMs)) return -1;
+    const double ms = Milliseconds(timer);
+    EXPECT_EQ(program_.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.ExitCode(), 0);
+    program_.Kill();
+    return ms;
+  }
+
+  // A program folder with a books.xl of one book, the program started on it
+  // and the book listed.
+  void StartWithOneBook(const std::string& id) {
+    MakeProgramFolder();
+    WriteBooksFile(ProgramFolder() / "books.xl",
+                   {{"大样书", "人教版", id, "https://" + service_info_.host + "/preview/big/"}});
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+    ASSERT_TRUE(WaitForPanels(U("总数 1"), U("加载完成"), 60000)) << "the one book was not listed";
+    ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
+    x_.FocusWindow(window_);
+    ClickClient(kFirstRowTitle);
+  }
+
+  fs::path Book() const { return ProgramFolder() / "assets" / "大样书_人教版.pdf"; }
+  fs::path PartialBook() const { return ProgramFolder() / "assets" / "大样书_人教版.pdf.part"; }
+
   // Clicks the open button and waits until the PDF handler was started on a
   // file; returns that file. The times from the click: to "下载完成" in
   // panel 2 (the download, and the launch of xdg-open, which does not wait),
@@ -465,6 +500,113 @@ TEST_F(ProgramEndToEnd, OpensATwentyMegabyteBook) {
   PrintFigure("open, 20 MB PDF: click to PDF handler started", open.toHandler);
   PrintFigure("curl --cacert -o of the same 20 MB PDF", curlMs);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// An established connection to the service, seen from the kernel: the
+// program is inside a fetch, whether or not the server answers.
+bool ConnectedToTheService() {
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X", DEMO_HTTPS_PORT);
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  std::getline(tcp, line);  // the column names
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state == "01" && remote.ends_with(port)) return true;
+  }
+  return false;
+}
+
+// A close while a fetch waits on a server that never answers, or while a book
+// trickles in, ends the program at once: nothing waits for the network.
+TEST_F(ProgramEndToEnd, AClosedWindowEndsTheProgramWithinASecondWhateverTheNetworkDoes) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+
+  // The first start's import, with the service frozen.
+  MakeProgramFolder();
+  service_.Freeze();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(PollUntil(ConnectedToTheService, 30000)) << "the import never connected";
+  const double importClose = CloseAndTimeTheExit(10000);
+  ASSERT_GE(importClose, 0) << "the program did not end after the close during the import";
+  PrintFigure("close during an import the server never answers: close to exit", importClose);
+  EXPECT_LT(importClose, 1000);
+  EXPECT_FALSE(fs::exists(ProgramFolder() / "books.xl")) << "an interrupted import is never saved";
+  service_.Thaw();
+
+  // A download at a home line's pace.
+  ASSERT_NO_FATAL_FAILURE(StartWithOneBook("slow-20mb"));
+  const std::string cache = ReadFileBytes(ProgramFolder() / "books.xl");
+  ClickClient(kOpenButton.center());
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(PartialBook()) && fs::file_size(PartialBook()) > 1000000; }, 30000))
+      << "the download never got going";
+  const double downloadClose = CloseAndTimeTheExit(10000);
+  ASSERT_GE(downloadClose, 0) << "the program did not end after the close during the download";
+  PrintFigure("close during a download: close to exit", downloadClose);
+  EXPECT_LT(downloadClose, 1000);
+  EXPECT_FALSE(fs::exists(Book())) << "a cancelled download is no book";
+  EXPECT_GT(fs::file_size(PartialBook()), 1000000u) << "its bytes stay for the next try";
+  EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == cache) << "the catalogue from books.xl is saved as it was";
+}
+
+// The line drops in the middle of the book: the program tries again by
+// itself, continues where the bytes stopped, and opens the whole book.
+TEST_F(ProgramEndToEnd, ADownloadCutHalfwayContinuesAndOpensTheWholeBook) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+  ASSERT_NO_FATAL_FAILURE(StartWithOneBook("slow-20mb"));
+  const fs::path served = ServedPdf(service_info_, "big-20mb");
+
+  const std::size_t openedBefore = home_->OpenedFiles().size();
+  const std::size_t requestsBefore = service_.AccessLog().size();
+  ClickClient(kOpenButton.center());
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(PartialBook()) && fs::file_size(PartialBook()) > 6000000; }, 30000))
+      << "the download never got going";
+  service_.KillWorkers();
+  ASSERT_TRUE(PollUntil([&] { return home_->OpenedFiles().size() > openedBefore; }, 60000))
+      << "the book was never opened after the cut";
+  EXPECT_EQ(fs::path(home_->OpenedFiles().back()), Book());
+  EXPECT_TRUE(ReadFileBytes(Book()) == ReadFileBytes(served)) << "the book differs from the one the service serves";
+  EXPECT_FALSE(fs::exists(PartialBook()));
+  std::vector<std::string> resumed;
+  const std::vector<std::string> requests = service_.AccessLog();
+  for (std::size_t i = requestsBefore; i < requests.size(); ++i)
+    if (requests[i].find("slow-20mb") != std::string::npos && requests[i].find("\" 206 ") != std::string::npos)
+      resumed.push_back(requests[i]);
+  ASSERT_EQ(resumed.size(), 1u) << "one request continued the book";
+  std::printf("the continuing request: %s\n", resumed[0].c_str());
+  EXPECT_TRUE(PanelShows(GrabStatusBar(), kActivityPanel, U("下载完成")));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// A file-size limit fails the save like any write: the error is reported,
+// the program goes on, and the old books.xl stays whole.
+TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+  MakeProgramFolder();
+  WriteBooksFile(ProgramFolder() / "books.xl", NumberedBooks(3));
+  const std::string before = ReadFileBytes(ProgramFolder() / "books.xl");
+  x_.MovePointer(kPointerParking);
+  window_ = 0;
+  ASSERT_TRUE(program_.Start(folder_->Program(), home_->Environment(), log_, 1000000));
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(WaitForPanels(U("总数 3"), U("加载完成"), 60000)) << "the books were not listed";
+
+  x_.AskToClose(ProgramWindow());
+  const QString errorCaption = U("澄页电子教科书下载");
+  ASSERT_TRUE(
+      PollUntil([&] { return x_.FindWindowTitled(errorCaption, program_.Pid()) != 0 || !program_.Running(); }, 30000));
+  EXPECT_TRUE(program_.Running()) << "the limit ended the program";
+  EXPECT_NE(x_.FindWindowTitled(errorCaption, program_.Pid()), 0u) << "no error box";
+  EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == before);
+  for (const auto& entry : fs::directory_iterator(ProgramFolder()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
+        << "left behind: " << entry.path();
 }
 
 }  // namespace

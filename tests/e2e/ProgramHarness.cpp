@@ -1,6 +1,7 @@
 #include "ProgramHarness.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -64,9 +65,37 @@ QString SampleServiceControl::Start() {
 
 void SampleServiceControl::Stop() {
   if (!running_) return;
+  Thaw();  // a stopped nginx would not hear stop.sh
   RunCommand(QStringLiteral(SAMPLE_SERVICE_TOOLS "/stop.sh"), {Q(workDir_)}, QProcessEnvironment::systemEnvironment(),
              30000);
   running_ = false;
+}
+
+void SampleServiceControl::Signal(int signal, bool master) {
+  std::ifstream pidFile(workDir_ / "nginx.pid");
+  long masterPid = 0;
+  if (!(pidFile >> masterPid) || masterPid <= 0) return;
+  if (master) ::kill(static_cast<pid_t>(masterPid), signal);
+  // The workers are the master's children.
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("PPid:", 0) != 0) continue;
+      if (std::stol(line.substr(5)) == masterPid)
+        ::kill(static_cast<pid_t>(std::stol(entry.path().filename())), signal);
+      break;
+    }
+  }
+}
+
+void SampleServiceControl::Freeze() { Signal(SIGSTOP, true); }
+void SampleServiceControl::Thaw() { Signal(SIGCONT, true); }
+
+std::vector<std::string> SampleServiceControl::AccessLog() const {
+  std::vector<std::string> lines;
+  std::ifstream in(workDir_ / "logs" / "access.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 DesktopHome::DesktopHome() : record_(home_.path() / "opened-files.txt") {
@@ -152,13 +181,19 @@ ProgramProcess::ProgramProcess() : process_(std::make_unique<QProcess>()) {}
 ProgramProcess::~ProgramProcess() { Kill(); }
 
 bool ProgramProcess::Start(const std::filesystem::path& program, const QProcessEnvironment& environment,
-                           const std::filesystem::path& log) {
+                           const std::filesystem::path& log, std::optional<std::uint64_t> fileSizeLimit) {
   process_ = std::make_unique<QProcess>();
   process_->setProcessEnvironment(environment);
   process_->setWorkingDirectory(Q(program.parent_path()));
   process_->setStandardOutputFile(Q(log), QIODevice::Append);
   process_->setStandardErrorFile(Q(log), QIODevice::Append);
-  process_->setChildProcessModifier([] { setpgid(0, 0); });
+  process_->setChildProcessModifier([fileSizeLimit] {
+    setpgid(0, 0);
+    if (fileSizeLimit) {
+      const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+  });
   process_->start(Q(program), {});
   if (!process_->waitForStarted(10000)) return false;
   pid_ = static_cast<long>(process_->processId());

@@ -7,8 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,20 @@ class SampleServiceControl {
   QString Start();
   void Stop();
   bool Running() const { return running_; }
+  // Kills nginx's worker processes, as a line that drops would end their
+  // connections; nginx starts new ones at once.
+  void KillWorkers() { Signal(SIGKILL, false); }
+  // Stops and resumes nginx: a server that takes connections and never
+  // answers.
+  void Freeze();
+  void Thaw();
+  // nginx's access log: one line per request answered.
+  std::vector<std::string> AccessLog() const;
 
  private:
+  // Sends `signal` to nginx's workers, and to its master too when asked.
+  void Signal(int signal, bool master);
+
   std::filesystem::path workDir_;
   int httpsPort_;
   int httpPort_;
@@ -79,8 +94,9 @@ class ProgramProcess {
   ProgramProcess();
   ~ProgramProcess();  // kills it if it still runs
 
+  // `fileSizeLimit` (bytes) is set as the program's RLIMIT_FSIZE when given.
   bool Start(const std::filesystem::path& program, const QProcessEnvironment& environment,
-             const std::filesystem::path& log);
+             const std::filesystem::path& log, std::optional<std::uint64_t> fileSizeLimit = std::nullopt);
   long Pid() const { return pid_; }
   bool Running() const;
   // True when it has ended within the time.

@@ -79,6 +79,16 @@ XSession::~XSession() {
 bool XSession::Ok() const { return impl_->display != nullptr && impl_->hasXTest; }
 
 WindowId XSession::FindWindowByTitle(const QString& titlePrefix, long pid, QString* title) {
+  return FindWindow(
+      pid, [&](const QString& name) { return name.startsWith(titlePrefix); }, title);
+}
+
+WindowId XSession::FindWindowTitled(const QString& title, long pid) {
+  return FindWindow(
+      pid, [&](const QString& name) { return name == title; }, nullptr);
+}
+
+WindowId XSession::FindWindow(long pid, const std::function<bool(const QString& title)>& wanted, QString* title) {
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -92,7 +102,7 @@ WindowId XSession::FindWindowByTitle(const QString& titlePrefix, long pid, QStri
     if (attributes.map_state != IsViewable) continue;
     if (impl_->Pid(children[i]) != pid) continue;
     const QString name = impl_->Title(children[i]);
-    if (!name.startsWith(titlePrefix)) continue;
+    if (!wanted(name)) continue;
     found = children[i];
     if (title != nullptr) *title = name;
   }

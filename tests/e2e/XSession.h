@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace x11 {
@@ -28,6 +29,8 @@ class XSession {
   // `titlePrefix`; 0 when there is none (yet). The title found goes to
   // `title` when it is given.
   WindowId FindWindowByTitle(const QString& titlePrefix, long pid, QString* title = nullptr);
+  // The same for a window whose title is exactly `title`.
+  WindowId FindWindowTitled(const QString& title, long pid);
 
   // The window's client area: its top-left corner on the screen, its size.
   QPoint WindowOrigin(WindowId window);
@@ -48,6 +51,8 @@ class XSession {
   void AskToClose(WindowId window);
 
  private:
+  WindowId FindWindow(long pid, const std::function<bool(const QString& title)>& wanted, QString* title);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <atomic>
 #include <chrono>
 #include <thread>
 

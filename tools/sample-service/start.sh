@@ -192,6 +192,12 @@ http {
             }
             try_files \$uri /edu_product/esp/default.pdf =404;
         }
+        # The 20 MB book again, at a home line's pace: for tests that need a
+        # download to last long enough to cut it.
+        location = /edu_product/esp/assets_document/slow-20mb.pkg/pdf.pdf {
+            limit_rate 4m;
+            alias $work/www/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf;
+        }
         # Under /assets/ only the books that were moved there.
         location ^~ /edu_product/esp/assets/ {
             try_files \$uri =404;
