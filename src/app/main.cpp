@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
 
   TMainSettings settings;
-  settings.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+  settings.Places = DataPlacesFor(QCoreApplication::applicationDirPath().toStdString());
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;
   settings.Fetch.ExtraCaBundle = CaBundle;

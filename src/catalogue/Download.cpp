@@ -33,7 +33,7 @@ std::string BookFileName(std::string_view title, std::string_view edition) {
   return name;
 }
 
-std::filesystem::path LocalPdfPath(const std::filesystem::path& programFolder, std::string_view title,
+std::filesystem::path LocalPdfPath(const std::filesystem::path& booksFolder, std::string_view title,
                                    std::string_view edition) {
-  return programFolder / "assets" / BookFileName(title, edition);
+  return booksFolder / BookFileName(title, edition);
 }

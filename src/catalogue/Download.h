@@ -14,6 +14,6 @@ std::string PdfUrl(const std::string& resourceHost, std::string_view id);
 // A GBK character whose second byte has the value of one of those keeps it.
 std::string BookFileName(std::string_view title, std::string_view edition);
 
-// The book's file in the "assets" folder beside the program.
-std::filesystem::path LocalPdfPath(const std::filesystem::path& programFolder, std::string_view title,
+// The book's file in the books' folder.
+std::filesystem::path LocalPdfPath(const std::filesystem::path& booksFolder, std::string_view title,
                                    std::string_view edition);

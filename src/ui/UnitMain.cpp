@@ -28,6 +28,7 @@
 #include "catalogue/Preview.h"
 #include "catalogue/StartupLoad.h"
 #include "download/Leftovers.h"
+#include "net/ConnectionShare.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
 
@@ -220,7 +221,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::FormCreate() {
-  download::RemoveAbandonedFiles(settings_.ProgramFolder, settings_.ProgramFolder / "assets");
+  download::RemoveAbandonedFiles(settings_.Places.CatalogueFolder, settings_.Places.BooksFolder);
   sgBooks->FRowNumbers = true;
   sgBooks->SetCells(0, 0, gbk::Literal("序号"));
   sgBooks->SetCells(1, 0, gbk::Literal("标题"));
@@ -234,14 +235,17 @@ void TfrmMain::FormClose() {
   // good. Row 1 holds a title only once books were listed; an empty list
   // must not overwrite a catalogue saved earlier.
   if (!catalogueWhole_ || sgBooks->Cells(1, 1).empty()) return;
-  SaveBooks(*books_, settings_.ProgramFolder / BooksFileName);
+  SaveBooks(*books_, settings_.Places.CatalogueFolder / BooksFileName);
 }
 
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
-  catalogueWhole_ = RunStartupLoad(*books_, *this, settings_.ProgramFolder, [this] {
-    return ImportCatalogue(*books_, *this, settings_.CatalogueHost,
-                           [this](const std::string& url, std::size_t padding) { return FetchCatalogueFile(url, padding); });
+  catalogueWhole_ = RunStartupLoad(*books_, *this, settings_.Places.CatalogueFolder, [this] {
+    // The import's files come over one connection, which ends with it.
+    net::TConnectionShare connection;
+    return ImportCatalogue(*books_, *this, settings_.CatalogueHost, [&](const std::string& url, std::size_t padding) {
+      return FetchCatalogueFile(url, padding, connection);
+    });
   });
 }
 
@@ -301,7 +305,8 @@ void TfrmMain::btnOpenClick() {
   SetStatusText(2, gbk::Literal("下载中 ... "));
   const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
-  const std::filesystem::path local = LocalPdfPath(settings_.ProgramFolder, book.Title.View(), sgBooks->Cells(2, r));
+  const std::filesystem::path local =
+      LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks->Cells(2, r));
 
   std::string delivered = url;
   std::error_code ec;
@@ -349,8 +354,10 @@ void TfrmMain::ShowSize(std::uint64_t bytes) {
   SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(bytes)));
 }
 
-std::optional<std::string> TfrmMain::FetchCatalogueFile(const std::string& url, std::size_t padding) {
+std::optional<std::string> TfrmMain::FetchCatalogueFile(const std::string& url, std::size_t padding,
+                                                        net::TConnectionShare& connection) {
   net::TFetchHooks hooks = Hooks();
+  hooks.Share = &connection;
   hooks.Progress = [this](std::uint64_t total) { ShowSize(total); };
   return settings_.Seams.Fetch(url, padding, settings_.Fetch, hooks);
 }

@@ -13,6 +13,7 @@
 #include "EventLoopWaiter.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/CatalogueView.h"
+#include "catalogue/DataPlaces.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
@@ -48,7 +49,7 @@ struct TWindowSeams {
 
 // Where the window finds its files and its service.
 struct TMainSettings {
-  std::filesystem::path ProgramFolder;  // books.xl and assets/ lie here
+  TDataPlaces Places;
   std::string CatalogueHost;
   std::string ResourceHost;
   net::TFetchSettings Fetch;
@@ -120,7 +121,8 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // The hooks every transfer of the window gets: its event loop runs while
   // it waits, and a close cancels it.
   net::TFetchHooks Hooks();
-  std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding);
+  std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding,
+                                                net::TConnectionShare& connection);
   download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
   void ShowSize(std::uint64_t bytes);
 

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Names, BookFileNameTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BookPaths, AddressAndFolder) {
-  EXPECT_EQ(LocalPdfPath("/p", G("数学"), G("人教版")), std::filesystem::path("/p/assets/数学_人教版.pdf"));
+  EXPECT_EQ(LocalPdfPath("/p/assets", G("数学"), G("人教版")), std::filesystem::path("/p/assets/数学_人教版.pdf"));
   EXPECT_EQ(BookFileName(std::string(80, '\x80'), G("人教版")).size(), 254u);
   EXPECT_EQ(PdfUrl("r.test:8443", "abc"), "https://r.test:8443/edu_product/esp/assets_document/abc.pkg/pdf.pdf");
 }

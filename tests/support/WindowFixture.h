@@ -20,8 +20,8 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     error_report::SetHandler(
         [this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
-    settings_.ProgramFolder = folder_ / "program";
-    std::filesystem::create_directories(settings_.ProgramFolder);
+    settings_.Places = DataPlacesFor(folder_ / "program");
+    std::filesystem::create_directories(settings_.Places.CatalogueFolder);
     // Nothing listens there: without books.xl the import fails at once.
     settings_.CatalogueHost = "127.0.0.1:1";
     settings_.ResourceHost = "127.0.0.1:1";
@@ -61,7 +61,7 @@ class WindowFixture : public ::testing::Test {
     return w;
   }
 
-  const std::filesystem::path& Folder() const { return settings_.ProgramFolder; }
+  const std::filesystem::path& Folder() const { return settings_.Places.CatalogueFolder; }
   const std::vector<std::pair<QString, QString>>& Errors() const { return errors_; }
   const std::vector<std::filesystem::path>& Opened() const { return opened_; }
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "catalogue/Import.h"
@@ -51,16 +53,20 @@ class SlowCatalogue : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     server_ = std::make_unique<TestServer>(folder_ / "ca.pem");
-    server_->Https().Get("/zxx/ndrs/resources/tch_material/version/data_version.json", [this](const httplib::Request&,
-                                                                                              httplib::Response& res) {
-      res.set_content("{\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}",
-                      "application/json");
-    });
-    server_->Https().Get("/p1.json", [](const httplib::Request&, httplib::Response& res) {
+    server_->Https().Get("/zxx/ndrs/resources/tch_material/version/data_version.json",
+                         [this](const httplib::Request& req, httplib::Response& res) {
+                           Seen(req);
+                           res.set_content(
+                               "{\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}",
+                               "application/json");
+                         });
+    server_->Https().Get("/p1.json", [this](const httplib::Request& req, httplib::Response& res) {
+      Seen(req);
       res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])",
                       "application/json");
     });
-    server_->Https().Get("/p2.json", [this](const httplib::Request&, httplib::Response& res) {
+    server_->Https().Get("/p2.json", [this](const httplib::Request& req, httplib::Response& res) {
+      Seen(req);
       const std::string body = R"([{"id":"c","title":"语文二年级上册"}])";
       res.set_content_provider(body.size(), "application/json",
                                [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -92,7 +98,15 @@ class SlowCatalogue : public WindowFixture {
     poll->start(20);
   }
 
+  // Which client connections the requests came on.
+  void Seen(const httplib::Request& req) {
+    std::lock_guard lock(mutex_);
+    clientPorts_.push_back(req.remote_port);
+  }
+
   std::unique_ptr<TestServer> server_;
+  std::mutex mutex_;
+  std::vector<int> clientPorts_;
   std::chrono::milliseconds secondPartDelay_{600};
   std::atomic<bool> stopping_{false};
 };
@@ -115,6 +129,16 @@ TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
   EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 3"));
   EXPECT_EQ(w.sgBooks->RowCount(), 4);
   EXPECT_EQ(w.sgBooks->Cells(1, 3), G("语文二年级上册"));
+}
+
+// The version file and both part files come over one connection.
+TEST_F(SlowCatalogue, TheImportComesOverOneConnection) {
+  secondPartDelay_ = std::chrono::milliseconds(0);
+  auto& w = Started();
+  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(clientPorts_.size(), 3u);
+  EXPECT_EQ(std::set<int>(clientPorts_.begin(), clientPorts_.end()).size(), 1u);
 }
 
 // A close does not wait for the part file that takes its time: the import
