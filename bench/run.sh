@@ -16,4 +16,6 @@ service=$(mktemp -d)
 trap '"$root/tools/sample-service/stop.sh" "$service"; rm -rf "$service"' EXIT
 "$root/tools/sample-service/start.sh" "$service" --big >/dev/null
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" import
-NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" download
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/download_bench" "$service"
+echo "== preview during a download"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/preview_bench" "$service" 2>/dev/null
