@@ -12,6 +12,7 @@
 
 #include "GridCells.h"
 #include "GridHeaders.h"
+#include "QtGbk.h"
 
 namespace string_grid_parts {
 
@@ -194,7 +195,7 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   cell.State = state;
   cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
 
-  const QString shown = QString::fromStdString(gbk::ToUtf8(CellText(cell)));
+  const QString shown = FromGbk(CellText(cell));
   cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
   cell.FontAscent = painter.fontMetrics().ascent();
   // Qt keeps a widget's text colour in its palette; the grid's font colour
@@ -326,8 +327,7 @@ QModelIndex TStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
   return QTableView::moveCursor(cursorAction, modifiers);
 }
 
-QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const {
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
   // The selection is always exactly the current row: no Ctrl-click
   // deselects it, and a release changes nothing.
   if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;

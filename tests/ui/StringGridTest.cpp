@@ -36,6 +36,10 @@ QFont CjkFont(int pixels) {
 class StringGridOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Text pixels are told apart by solid CJK strokes; another face's
+    // fallback would make every drawing check below meaningless.
+    ASSERT_EQ(QFontInfo(CjkFont(24)).family(), "Noto Sans CJK SC")
+        << "the grid's drawing tests need the Noto Sans CJK SC font (Debian package fonts-noto-cjk)";
     QPalette colors = grid.palette();
     colors.setColor(QPalette::Text, kText);
     colors.setColor(QPalette::Base, kWindow);
@@ -92,11 +96,6 @@ class StringGridOnScreen : public ::testing::Test {
   TStringGrid grid;
 };
 
-TEST(StringGridSetup, FontUsedForTextPixelsIsInstalled) {
-  // The drawing tests rely on solid CJK glyphs.
-  EXPECT_EQ(QFontInfo(CjkFont(24)).family(), "Noto Sans CJK SC");
-}
-
 TEST(StringGridCells, TextsSurviveRowCountChangesInAnyColumnAndRow) {
   TStringGrid grid;
   struct Written {
@@ -104,13 +103,14 @@ TEST(StringGridCells, TextsSurviveRowCountChangesInAnyColumnAndRow) {
     std::string text;
   };
   const std::vector<Written> cells = {
-      {0, 0, G("序号")}, {1, 0, G("标题")},         {3, 1, "1"},     {1, 2999, G("语文")}, {3, 3000, "3000"},
+      {0, 0, G("序号")}, {1, 0, G("标题")},       {3, 1, "1"},        {1, 2999, G("语文")}, {3, 3000, "3000"},
       {4, 7, "x"},       {200, 5, G("远处的列")}, {2, 100000, "far"}, {1, 4, ""},
   };
   for (const Written& c : cells) grid.SetCells(c.column, c.row, c.text);
   for (int rows : {2, 4001, 1, 3001}) {
     grid.SetRowCount(rows);
-    for (const Written& c : cells) EXPECT_EQ(grid.Cells(c.column, c.row), c.text) << c.column << "," << c.row << " at " << rows;
+    for (const Written& c : cells)
+      EXPECT_EQ(grid.Cells(c.column, c.row), c.text) << c.column << "," << c.row << " at " << rows;
   }
   EXPECT_EQ(grid.Cells(2, 2999), "");
   EXPECT_EQ(grid.Cells(-1, 3), "");
@@ -256,7 +256,7 @@ TEST_F(StringGridOnScreen, ColourCodes) {
     int column, row;
     bool codes;
     int codeRows;
-    QColor expected;  // invalid: the row's band
+    QColor expected;   // invalid: the row's band
     QColor textColor;  // invalid: not checked
   };
   const std::vector<Case> cases = {
@@ -433,7 +433,8 @@ TEST_F(StringGridOnScreen, WideTextIsCentredAndClippedToItsCell) {
 // Counts paints of the grid's parts.
 struct PaintCounter : QObject {
   explicit PaintCounter(TStringGrid& grid)
-      : cellsArea(grid.viewport()), column0Area(grid.verticalHeader()->viewport()),
+      : cellsArea(grid.viewport()),
+        column0Area(grid.verticalHeader()->viewport()),
         headerRowArea(grid.horizontalHeader()->viewport()) {
     for (QWidget* w : {cellsArea, column0Area, headerRowArea}) w->installEventFilter(this);
   }
@@ -640,7 +641,8 @@ TEST_F(StringGridClicks, PressesBesideTheDataCellsDoNothing) {
       {"header row", headerRow, CentreIn(headerRow, 1, 0)},
       {"corner", corner, corner->mapFrom(&grid, grid.CellRect(0, 0).center())},
       {"below the rows", cells, cells->mapFrom(&grid, QPoint(last.center().x(), last.bottom() + 20))},
-      {"right of the columns", cells, cells->mapFrom(&grid, QPoint(grid.CellRect(2, 3).right() + 20, grid.CellRect(2, 3).center().y()))},
+      {"right of the columns", cells,
+       cells->mapFrom(&grid, QPoint(grid.CellRect(2, 3).right() + 20, grid.CellRect(2, 3).center().y()))},
   };
   for (const Press& p : presses) {
     QTest::mouseClick(p.widget, Qt::LeftButton, {}, p.at);
@@ -661,10 +663,11 @@ TEST_F(StringGridClicks, KeyboardMovesOfTheRowClick) {
   const std::vector<Case> cases = {
       // A letter first: Qt collects typed text for a search, and a row
       // starting with it must not become current.
-      {Qt::Key_B, {}, 2, 2},     {Qt::Key_Down, {}, 2, 3},  {Qt::Key_Up, {}, 2, 1},
-      {Qt::Key_Up, {}, 1, 1},    {Qt::Key_End, {}, 2, 59},  {Qt::Key_Home, {}, 30, 1},
-      {Qt::Key_Right, {}, 2, 2}, {Qt::Key_Tab, {}, 2, 2},   {Qt::Key_F2, {}, 2, 2},
-      {Qt::Key_Space, Qt::ControlModifier, 2, 2},  // would toggle the selection off
+      {Qt::Key_B, {}, 2, 2},     {Qt::Key_Down, {}, 2, 3},
+      {Qt::Key_Up, {}, 2, 1},    {Qt::Key_Up, {}, 1, 1},
+      {Qt::Key_End, {}, 2, 59},  {Qt::Key_Home, {}, 30, 1},
+      {Qt::Key_Right, {}, 2, 2}, {Qt::Key_Tab, {}, 2, 2},
+      {Qt::Key_F2, {}, 2, 2},    {Qt::Key_Space, Qt::ControlModifier, 2, 2},  // would toggle the selection off
   };
   for (const Case& c : cases) {
     grid.SetRow(c.from);
