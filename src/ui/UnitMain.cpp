@@ -21,6 +21,7 @@
 #include "SilentWebPage.h"
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
+#include "WindowFonts.h"
 #include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
@@ -44,15 +45,6 @@ constexpr int kPanel3Margin = 500;
 const char* const kLogHint =
     "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
     "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
-
-// The window was drawn for 新宋体 and Monaco at 12 pixels; where they are
-// missing, a CJK face of the same height keeps the layout.
-QFont PixelFont(const QStringList& families) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(12);
-  return font;
-}
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -96,15 +88,13 @@ void TfrmMain::BuildControls() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(
       QStringLiteral("%1 v%2").arg(QString::fromUtf8(error_report::ApplicationTitle), QStringLiteral(PROGRAM_VERSION)));
-  setFont(PixelFont({QString::fromUtf8("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-                     QStringLiteral("Noto Sans CJK SC")}));
+  setFont(window_fonts::Form());
   setBackgroundRole(QPalette::Button);
   resize(kClientWidth, kClientHeight);
 
   sgBooks = new TStringGrid(this);
   sgBooks->setObjectName(QStringLiteral("sgBooks"));
-  sgBooks->setFont(PixelFont(
-      {QStringLiteral("Monaco"), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+  sgBooks->setFont(window_fonts::List());
   sgBooks->setFrameShape(QFrame::Box);
   sgBooks->setFixedWidth(kListWidth);
   sgBooks->SetColCount(3);
@@ -148,7 +138,6 @@ void TfrmMain::BuildControls() {
 
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setFont(QApplication::font());
   StatusBar1->setFixedHeight(kStatusHeight);
   StatusBar1->AddPanel(50, Qt::AlignHCenter, QString::fromUtf8("状态"));
   StatusBar1->AddPanel(100, Qt::AlignHCenter);

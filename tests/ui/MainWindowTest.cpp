@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
+#include <set>
 
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
@@ -89,6 +91,52 @@ TEST_F(MainWindow, EveryControlGoesByItsName) {
                                                                   {"moLog", w.moLog}};
   EXPECT_EQ(w.objectName(), "frmMain");
   for (const auto& [name, control] : controls) EXPECT_EQ(w.findChild<QObject*>(name), control) << name;
+}
+
+QImage Rendered(const QFont& font, const QString& text) {
+  QImage image(80, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(4, 28), text);
+  return image;
+}
+
+QFont InFace(QFont font, const char* family) {
+  font.setFamilies({QString::fromLatin1(family)});
+  return font;
+}
+
+// 直 and 骨 have distinct Simplified Chinese and Japanese shapes. Whatever
+// the locale (C in CI, where fontconfig's fallback picks Japanese faces),
+// every font in the window draws them exactly as a Simplified Chinese face
+// does, and unlike every Japanese one.
+TEST_F(MainWindow, HanCharactersTakeSimplifiedChineseShapesInEveryFont) {
+  auto& w = Shown();
+  const QString han = QString::fromUtf8("直骨");
+  const std::vector<std::pair<const char*, const char*>> faces = {{"Noto Sans CJK SC", "Noto Sans CJK JP"},
+                                                                  {"Noto Serif CJK SC", "Noto Serif CJK JP"},
+                                                                  {"Noto Sans Mono CJK SC", "Noto Sans Mono CJK JP"}};
+  std::set<QString> seen;
+  QList<QWidget*> widgets = w.findChildren<QWidget*>();
+  widgets.prepend(&w);
+  for (const QWidget* widget : widgets) {
+    const QFont& font = widget->font();
+    if (!seen.insert(font.toString() + font.families().join(QLatin1Char(','))).second) continue;
+    const QImage shown = Rendered(font, han);
+    bool likeChinese = false;
+    for (const auto& [chinese, japanese] : faces) {
+      const QImage chineseShape = Rendered(InFace(font, chinese), han);
+      const QImage japaneseShape = Rendered(InFace(font, japanese), han);
+      ASSERT_NE(chineseShape, japaneseShape) << chinese << " and " << japanese << " must tell the shapes apart";
+      likeChinese = likeChinese || shown == chineseShape;
+      EXPECT_NE(shown, japaneseShape) << widget->objectName().toStdString() << " draws Han in " << japanese;
+    }
+    EXPECT_TRUE(likeChinese) << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " in "
+                             << font.toString().toStdString();
+  }
+  EXPECT_GE(seen.size(), 3u) << "the form's, the list's and the status bar's fonts at least";
 }
 
 TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
