@@ -44,7 +44,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent),
       FCells(new string_grid_parts::Cells(this)),
       FRowHeader(new string_grid_parts::FixedRowHeader(this)),
-      FColumnHeader(new string_grid_parts::FixedColumnHeader(this)) {
+      FColumnHeader(new string_grid_parts::FixedColumnHeader(this)),
+      FGlyphBox(HanGlyphBox(font())) {
   FColumnHeader->setDefaultSectionSize(FDefaultRowHeight + kGridLine);
   setHorizontalHeader(FRowHeader);
   setVerticalHeader(FColumnHeader);
@@ -67,6 +68,11 @@ TStringGrid::TStringGrid(QWidget* parent)
   }
 
   SetCurrentRowQuietly(1);
+}
+
+void TStringGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FGlyphBox = HanGlyphBox(font());
 }
 
 TStringGrid::~TStringGrid() = default;
@@ -197,7 +203,7 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
 
   const QString shown = FromGbk(CellText(cell));
   cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
-  cell.FontAscent = painter.fontMetrics().ascent();
+  cell.GlyphAscent = FGlyphBox.Ascent;
   // Qt keeps a widget's text colour in its palette; the grid's font colour
   // and the system's window-text colour are one and the same here.
   const QPalette& colors = palette();

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "support/Gbk.h"
+#include "ui/GlyphBox.h"
 #include "ui/UnitStringGrid.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
@@ -72,6 +74,21 @@ class StringGridOnScreen : public ::testing::Test {
     for (int y = area.top(); y <= area.bottom(); ++y)
       for (int x = area.left(); x <= area.right(); ++x)
         if (image.pixelColor(x, y) != background) box |= QRect(x, y, 1, 1);
+    return box;
+  }
+
+  // Bounding box of the pixels in `area` nearer to `text` than to
+  // `background`: the strokes without their faint anti-aliased rims.
+  static QRect Ink(const QImage& image, const QRect& area, const QColor& background, const QColor& text) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (distance(pixel, text) < distance(pixel, background)) box |= QRect(x, y, 1, 1);
+      }
     return box;
   }
 
@@ -407,7 +424,39 @@ TEST_F(StringGridOnScreen, TextPlacement) {
     ASSERT_TRUE(ink.isValid()) << c.rule;
     const QRect glyphs = metrics.tightBoundingRect(text);
     EXPECT_EQ(ink.left(), x + glyphs.left()) << c.rule << " in column " << c.column;
-    EXPECT_EQ(ink.top(), cell.top() + 5 + metrics.ascent() + glyphs.top()) << c.rule;
+    EXPECT_EQ(ink.top(), cell.top() + 5 + HanGlyphBox(grid.font()).Ascent + glyphs.top()) << c.rule;
+  }
+}
+
+// The book list as the window sets it up. Han text fills its font's glyph
+// box, which must be 12 rows high and start 5 below the cell's top in every
+// cell, leaving three clear rows above the grid line below.
+TEST_F(StringGridOnScreen, BookListTextFillsTwelveRowsFromFiveBelowTheCellTop) {
+  grid.setFont(window_fonts::List());
+  grid.SetColWidth(0, 40);
+  grid.SetColWidth(1, 332);
+  grid.SetColWidth(2, 273);
+  grid.SetDefaultRowHeight(20);
+  grid.resize(700, 120);
+  struct Case {
+    int column, row;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, "序号"},   {1, 0, "标题"}, {2, 0, "版本"},           {0, 1, "语文"},   {1, 1, "数学一年级上册"},
+      {2, 1, "人教版"}, {0, 2, "书目"}, {1, 2, "普通高中教科书"}, {2, 2, "统编版"},
+  };
+  for (const Case& c : cases) grid.SetCells(c.column, c.row, G(c.text));
+  grid.SetRow(2);  // the highlight's colours too
+  const QImage image = Shot();
+  for (const Case& c : cases) {
+    const QRect cell = grid.CellRect(c.column, c.row);
+    ASSERT_TRUE(cell.isValid()) << c.text;
+    const bool selected = c.row == 2 && c.column > 0;
+    const QColor text = selected ? kHighlightText : kText;
+    const QRect ink = Ink(image, cell, Background(image, cell), text);
+    EXPECT_EQ(ink.top() - cell.top(), 5) << c.text;
+    EXPECT_EQ(ink.height(), 12) << c.text;
   }
 }
 
