@@ -95,7 +95,10 @@ void TfrmMain::BuildControls() {
   sgBooks = new TStringGrid(this);
   sgBooks->setObjectName(QStringLiteral("sgBooks"));
   sgBooks->setFont(window_fonts::List());
+  // One flat line: a scroll area's frame is sunken, which a box draws etched.
   sgBooks->setFrameShape(QFrame::Box);
+  sgBooks->setFrameShadow(QFrame::Plain);
+  sgBooks->setLineWidth(1);
   sgBooks->setFixedWidth(kListWidth);
   sgBooks->SetColCount(3);
   sgBooks->SetDefaultRowHeight(20);

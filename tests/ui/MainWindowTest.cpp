@@ -139,6 +139,30 @@ TEST_F(MainWindow, HanCharactersTakeSimplifiedChineseShapesInEveryFont) {
   EXPECT_GE(seen.size(), 3u) << "the form's, the list's and the status bar's fonts at least";
 }
 
+// One plain line all round the list, with the cells right inside it.
+TEST_F(MainWindow, ListHasOneFlatBorderLine) {
+  auto& w = Shown();
+  EXPECT_EQ(w.sgBooks->frameWidth(), 1);
+  const QImage list = w.sgBooks->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString line = list.pixelColor(0, 0).name();
+  const int right = list.width() - 1;
+  const int bottom = list.height() - 1;
+  for (int y = 0; y <= bottom; ++y) {
+    ASSERT_EQ(list.pixelColor(0, y).name(), line) << "left edge at " << y;
+    ASSERT_EQ(list.pixelColor(right, y).name(), line) << "right edge at " << y;
+  }
+  for (int x = 0; x <= right; ++x) {
+    ASSERT_EQ(list.pixelColor(x, 0).name(), line) << "top edge at " << x;
+    ASSERT_EQ(list.pixelColor(x, bottom).name(), line) << "bottom edge at " << x;
+  }
+  // An etched frame's second, light line would stand here; column 0's grey
+  // does.
+  const QRect number = w.sgBooks->CellRect(0, 1);
+  ASSERT_EQ(number.left(), 1);
+  EXPECT_EQ(list.pixelColor(1, number.top() + 1).name(), "#dcdcdc");
+  EXPECT_EQ(list.pixelColor(2, number.top() + 1).name(), "#dcdcdc");
+}
+
 TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
   auto& w = Shown();
   for (const int width : {1147, 1400}) {
