@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "DropDownList.h"
 #include "ErrorReport.h"
 #include "LogMemo.h"
 #include "QtGbk.h"
@@ -48,8 +49,8 @@ const char* const kLogHint =
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-QComboBox* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
-  auto* box = new QComboBox(parent);
+TDropDownList* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
+  auto* box = new TDropDownList(parent);
   box->setObjectName(QString::fromLatin1(name));
   for (std::string_view item : items) box->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   box->setCurrentIndex(0);

@@ -14,11 +14,11 @@
 #include "catalogue/CatalogueView.h"
 #include "net/FetchUrl.h"
 
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWebEngineView;
+class TDropDownList;
 class TLogMemo;
 class TSilentWebPage;
 class TStatusBar;
@@ -59,12 +59,12 @@ class TfrmMain : public QWidget, public TCatalogueView {
   QGroupBox* GroupBox1;
   TStatusBar* StatusBar1;
   QTimer* Timer1;
-  QComboBox* cbxND;
+  TDropDownList* cbxND;
   QLabel* Label1;
-  QComboBox* cbxKM;
+  TDropDownList* cbxKM;
   QLabel* Label2;
   QLabel* Label3;
-  QComboBox* cbxCB;
+  TDropDownList* cbxCB;
   QPushButton* btnOpen;
   QPushButton* btnNext;
   QPushButton* btnPre;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 

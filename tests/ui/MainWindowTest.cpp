@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "support/Gbk.h"
 #include "support/TempDir.h"
 #include "support/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/ErrorReport.h"
 #include "ui/LogMemo.h"
 #include "ui/SilentWebPage.h"
@@ -139,28 +139,71 @@ TEST_F(MainWindow, HanCharactersTakeSimplifiedChineseShapesInEveryFont) {
   EXPECT_GE(seen.size(), 3u) << "the form's, the list's and the status bar's fonts at least";
 }
 
+// How many pixels of `area` are not `colour`.
+int Differing(const QImage& image, const QRect& area, const QColor& colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != colour ? 1 : 0;
+  return n;
+}
+
 // One plain line all round the list, with the cells right inside it.
 TEST_F(MainWindow, ListHasOneFlatBorderLine) {
   auto& w = Shown();
   EXPECT_EQ(w.sgBooks->frameWidth(), 1);
   const QImage list = w.sgBooks->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString line = list.pixelColor(0, 0).name();
-  const int right = list.width() - 1;
-  const int bottom = list.height() - 1;
-  for (int y = 0; y <= bottom; ++y) {
-    ASSERT_EQ(list.pixelColor(0, y).name(), line) << "left edge at " << y;
-    ASSERT_EQ(list.pixelColor(right, y).name(), line) << "right edge at " << y;
-  }
-  for (int x = 0; x <= right; ++x) {
-    ASSERT_EQ(list.pixelColor(x, 0).name(), line) << "top edge at " << x;
-    ASSERT_EQ(list.pixelColor(x, bottom).name(), line) << "bottom edge at " << x;
-  }
+  const QRect all = list.rect();
+  const QColor line = list.pixelColor(0, 0);
+  EXPECT_EQ(Differing(list, QRect(all.topLeft(), all.bottomLeft()), line), 0) << "left line";
+  EXPECT_EQ(Differing(list, QRect(all.topRight(), all.bottomRight()), line), 0) << "right line";
+  EXPECT_EQ(Differing(list, QRect(all.topLeft(), all.topRight()), line), 0) << "top line";
+  EXPECT_EQ(Differing(list, QRect(all.bottomLeft(), all.bottomRight()), line), 0) << "bottom line";
   // An etched frame's second, light line would stand here; column 0's grey
   // does.
   const QRect number = w.sgBooks->CellRect(0, 1);
   ASSERT_EQ(number.left(), 1);
-  EXPECT_EQ(list.pixelColor(1, number.top() + 1).name(), "#dcdcdc");
-  EXPECT_EQ(list.pixelColor(2, number.top() + 1).name(), "#dcdcdc");
+  EXPECT_EQ(list.pixelColor(1, number.top() + 1).name().toStdString(), "#dcdcdc");
+  EXPECT_EQ(list.pixelColor(2, number.top() + 1).name().toStdString(), "#dcdcdc");
+}
+
+// Closed, each drop-down list is flat: one plain line round a field of one
+// colour. Open, it drops a list below itself whose items are 12 pixels high,
+// so that even the 56 editions stay a short scrolling list.
+TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
+  auto& w = Shown();
+  for (TDropDownList* box : {w.cbxND, w.cbxKM, w.cbxCB}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const QImage closed = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect all = closed.rect();
+    const QColor line = closed.pixelColor(0, 0);
+    const QColor field = closed.pixelColor(1, 1);
+    EXPECT_NE(field, line);
+    EXPECT_EQ(Differing(closed, QRect(all.topLeft(), all.bottomLeft()), line), 0) << "left line";
+    EXPECT_EQ(Differing(closed, QRect(all.topRight(), all.bottomRight()), line), 0) << "right line";
+    EXPECT_EQ(Differing(closed, QRect(all.topLeft(), all.topRight()), line), 0) << "top line";
+    EXPECT_EQ(Differing(closed, QRect(all.bottomLeft(), all.bottomRight()), line), 0) << "bottom line";
+    // A shaded field changes colour down its first column or along its
+    // first row (up to the arrow).
+    EXPECT_EQ(Differing(closed, QRect(1, 1, 1, all.height() - 2), field), 0) << "first column";
+    EXPECT_EQ(Differing(closed, QRect(1, 1, all.width() - 20, 1), field), 0) << "first row";
+
+    box->showPopup();
+    QAbstractItemView* items = box->view();
+    QTRY_VERIFY_WITH_TIMEOUT(items->isVisible(), 5000);
+    for (int i = 0; i < box->count(); ++i) EXPECT_EQ(items->visualRect(box->model()->index(i, 0)).height(), 12) << i;
+    const QWidget* popup = items->window();
+    // Below the box, at most sharing its bottom line.
+    EXPECT_GE(popup->geometry().top(), box->mapToGlobal(QPoint(0, box->height() - 1)).y());
+    EXPECT_LE(popup->height(), box->maxVisibleItems() * 12 + 8);
+    // The current item, the first, is highlighted: 12 rows of the colour.
+    const QImage shown = items->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor highlight = items->palette().color(QPalette::Active, QPalette::Highlight);
+    int rows = 0;
+    for (int y = 0; y < shown.height(); ++y) rows += shown.pixelColor(shown.width() - 2, y) == highlight ? 1 : 0;
+    EXPECT_EQ(rows, 12);
+    box->hidePopup();
+    QTRY_VERIFY_WITH_TIMEOUT(!items->isVisible(), 5000);
+  }
 }
 
 TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
