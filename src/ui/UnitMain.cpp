@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
 
 #include "DropDownList.h"
 #include "ErrorReport.h"
@@ -155,6 +157,9 @@ void TfrmMain::BuildControls() {
   top->addWidget(sgBooks);
   top->addWidget(browserPlace_, 1);
   auto* column = new QVBoxLayout(this);
+  // The window may be made any width: what does not fit, the fixed-width
+  // list first, is clipped rather than holding the window wide.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(top, 1);
@@ -203,6 +208,11 @@ void TfrmMain::StartBrowser() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !onScreen_ && windowHandle()->isExposed()) {
+    onScreen_ = true;
+    windowHandle()->removeEventFilter(this);
+    ArrivedOnScreen();
+  }
   if (watched == sgBooks->viewport() && event->type() == QEvent::Paint && !WebBrowser1) {
     sgBooks->viewport()->removeEventFilter(this);
     // After this paint has reached the screen.
@@ -314,7 +324,10 @@ void TfrmMain::btnOpenClick() {
   SetStatusText(2, gbk::Literal("下载完成"));
 }
 
-void TfrmMain::FormResize() { StatusBar1->SetPanelWidth(3, frameGeometry().width() - kPanel3Margin); }
+void TfrmMain::FormResize() {
+  // Below the margin panel 3 vanishes and panel 4 follows panel 2.
+  StatusBar1->SetPanelWidth(3, std::max(0, OuterGeometry().width() - kPanel3Margin));
+}
 
 void TfrmMain::SetCell(int column, int row, std::string_view text) { sgBooks->SetCells(column, row, text); }
 void TfrmMain::SetRowCount(int rows) { sgBooks->SetRowCount(rows); }
@@ -366,16 +379,41 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  error_report::Guard([this] { FormResize(); });
+  // Until the window is on screen its frame is unknown, and so is the outer
+  // width FormResize works from.
+  if (onScreen_) error_report::Guard([this] { FormResize(); });
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (centred_) return;
-  centred_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  if (onScreen_ || !windowHandle()) return;
+  // The window manager frames the window only once it is mapped: centred
+  // now by its client area, the window lands close to where ArrivedOnScreen
+  // puts it.
+  CentreFrame();
+  windowHandle()->installEventFilter(this);
+}
+
+void TfrmMain::ArrivedOnScreen() {
+  CentreFrame();
+  error_report::Guard([this] { FormResize(); });
+}
+
+void TfrmMain::CentreFrame() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  QRect frame = OuterGeometry();
+  const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
+  frame.moveCenter(screen->availableGeometry().center());
+  // Placed by the client area's position: a frame position means a
+  // different thing to the window manager depending on the window's
+  // gravity, which Qt sets by how the window was placed before.
+  windowHandle()->setPosition(frame.topLeft() + clientOffset);
+}
+
+QRect TfrmMain::OuterGeometry() const {
+  // The window's own figures are asked of the window system each time; the
+  // widget's copy is renewed only when the client area moves or resizes,
+  // which framing it need not do.
+  return windowHandle() ? windowHandle()->frameGeometry() : frameGeometry();
 }

@@ -103,6 +103,11 @@ class TfrmMain : public QWidget, public TCatalogueView {
 
  private:
   void BuildControls();
+  // The frame is known from the window's first exposure on.
+  void ArrivedOnScreen();
+  void CentreFrame();
+  // The window with its frame, as the window system has it now.
+  QRect OuterGeometry() const;
   void ConnectHandlers();
   void WritePage(int book, const std::string& pageFile);
   void SetPanel(int panel, const QString& text);
@@ -119,5 +124,5 @@ class TfrmMain : public QWidget, public TCatalogueView {
   QWidget* browserPlace_ = nullptr;
   int curPage_ = 0;
   int runningFetches_ = 0;
-  bool centred_ = false;
+  bool onScreen_ = false;  // mapped and framed by the window manager
 };

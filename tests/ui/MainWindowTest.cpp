@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
+#include <algorithm>
 #include <set>
 
 #include "support/BooksFixture.h"
@@ -220,18 +221,18 @@ TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
 }
 
 TEST_F(MainWindow, ResizeMovesTheEdgeOfPanelThree) {
-  auto& w = Window();
-  w.show();
-  for (const int width : {1147, 900, 1600}) {
+  auto& w = Shown();
+  for (const int width : {1147, 900, 1600, 400, 200}) {
     w.resize(width, 711);
     QCoreApplication::processEvents();
     const int outer = w.frameGeometry().width();
-    EXPECT_EQ(w.StatusBar1->PanelWidth(3), outer - 500);
+    // Below 500 outer pixels panel 3 is empty and panel 4 follows panel 2.
+    EXPECT_EQ(w.StatusBar1->PanelWidth(3), std::max(0, outer - 500)) << width;
     EXPECT_EQ(w.StatusBar1->PanelRect(0).right() + 1, 50);
     EXPECT_EQ(w.StatusBar1->PanelRect(1).right() + 1, 150);
     EXPECT_EQ(w.StatusBar1->PanelRect(2).right() + 1, 350);
-    EXPECT_EQ(w.StatusBar1->PanelRect(3).right() + 1, outer - 150);
-    EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, w.StatusBar1->width());
+    EXPECT_EQ(w.StatusBar1->PanelRect(3).right() + 1, std::max(350, outer - 150)) << width;
+    EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, std::max(350, w.StatusBar1->width())) << width;
   }
 }
 
