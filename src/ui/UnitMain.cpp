@@ -276,11 +276,8 @@ void TfrmMain::btnNextClick(QObject* sender) {
   const auto n = SelectedBook();
   if (!n) return;
   const int r = sgBooks->Row();
-  const int step = sender->property("Tag").toInt();
-  if (step >= 0 || curPage_ > 1) curPage_ += step;
-  // Before any preview there is no page 0 to stay on: show the first.
-  if (curPage_ < 1) curPage_ = 1;
-  const std::string page = PageFileName(curPage_);
+  curPage_ = SteppedPage(curPage_, sender->property("Tag").toInt());
+  const std::string page = PageFileName(ShownPage(curPage_));
   WritePage(*n, page);
   SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
 }

@@ -8,6 +8,7 @@
 
 #include "catalogue/Preview.h"
 #include "support/BooksFixture.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/WindowFixture.h"
@@ -104,6 +105,20 @@ TEST_F(Preview, NextBeforeAnyPreviewShowsPageOneAndKeepsTheTitlePanel) {
   EXPECT_EQ(w.CurPage(), 1);
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
   EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
+}
+
+// 上一页 before any preview shows page 1 but leaves the number at 0, so that
+// 下一页 then shows page 1 as well, not page 2.
+TEST_F(Preview, PreviousBeforeAnyPreviewShowsPageOneAndLeavesTheNumber) {
+  auto& w = Loaded();
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnPre, Qt::LeftButton);
+  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
+  EXPECT_TRUE(Eventually([&] { return ImageSources() == "IMG https://pages.test/2/1.jpg"; }, 10000));
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
 }
 
 TEST_F(Preview, ARowWithoutABookChangesNothing) {
