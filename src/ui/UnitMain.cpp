@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -353,10 +352,6 @@ void TfrmMain::Fetch(const std::string& url, const std::filesystem::path& fileNa
     ~Leave() { --count; }
   } leave{runningFetches_};
   settings_.Seams.Fetch(url, fileName, text, settings_.Fetch, hooks);
-}
-
-void OpenWithDesktop(const std::filesystem::path& file) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(file)));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

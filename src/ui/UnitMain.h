@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "DesktopOpen.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/CatalogueView.h"
 #include "net/FetchUrl.h"
@@ -23,9 +24,6 @@ class TLogMemo;
 class TSilentWebPage;
 class TStatusBar;
 class TStringGrid;
-
-// The desktop's own viewer for the file's type.
-void OpenWithDesktop(const std::filesystem::path& file);
 
 // What the window needs from the world outside it: the network and the
 // desktop. Tests hand in their own.
