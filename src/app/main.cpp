@@ -2,9 +2,12 @@
 
 #include "BuildSettings.h"
 #include "ui/Application.h"
+#include "ui/QuietStart.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char** argv) {
+  quiet_start::PrepareRuntimeFolder();
+  quiet_start::QuietStartupReport();
   // The browser view shares its drawing context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TApplication app(argc, argv);
