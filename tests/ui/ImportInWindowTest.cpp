@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalogue/Import.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/TestServer.h"
@@ -23,7 +24,7 @@ TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
   settings_.CatalogueHost = service.host;
   settings_.Fetch.ExtraCaBundle = service.caBundle;
   auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 3000"), 20000);
+  EXPECT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(1) == QString::fromUtf8("总数 3000"); }, 20000));
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
   EXPECT_EQ(w.sgBooks->RowCount(), 3001);
   EXPECT_EQ(w.sgBooks->Cells(1, 1), G("数学一年级上册"));
@@ -113,7 +114,7 @@ TEST_F(SlowCatalogue, ACloseDuringTheImportSavesWhatIsListedAndTheWindowStaysUnt
     w.close();
     visibleAfterClose = w.isVisible();
   });
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"), 10000);
+  EXPECT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(2) == QString::fromUtf8("读取完成"); }, 10000));
   EXPECT_TRUE(visibleAfterClose);
 
   auto saved = std::make_unique<TBookTable>();

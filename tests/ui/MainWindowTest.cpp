@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/BooksFixture.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
 #include "support/WindowFixture.h"
@@ -70,7 +71,7 @@ TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
   EXPECT_EQ(w.Timer1->interval(), 1000);
   EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser starts once the list is on screen";
   Shown();
-  QTRY_COMPARE_WITH_TIMEOUT(w.WebBrowser1->url(), QUrl("about:blank"), 5000);
+  EXPECT_TRUE(Eventually([&] { return w.WebBrowser1->url() == QUrl("about:blank"); }, 5000));
 }
 
 TEST_F(MainWindow, EveryControlGoesByItsName) {
@@ -190,7 +191,7 @@ TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
 
     box->showPopup();
     QAbstractItemView* items = box->view();
-    QTRY_VERIFY_WITH_TIMEOUT(items->isVisible(), 5000);
+    EXPECT_TRUE(Eventually([&] { return items->isVisible(); }, 5000));
     for (int i = 0; i < box->count(); ++i) EXPECT_EQ(items->visualRect(box->model()->index(i, 0)).height(), 12) << i;
     const QWidget* popup = items->window();
     // Below the box, at most sharing its bottom line.
@@ -203,7 +204,7 @@ TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
     for (int y = 0; y < shown.height(); ++y) rows += shown.pixelColor(shown.width() - 2, y) == highlight ? 1 : 0;
     EXPECT_EQ(rows, 12);
     box->hidePopup();
-    QTRY_VERIFY_WITH_TIMEOUT(!items->isVisible(), 5000);
+    EXPECT_TRUE(Eventually([&] { return !items->isVisible(); }, 5000));
   }
 }
 
@@ -252,7 +253,7 @@ TEST_P(StartFromCache, ListsTheCachedBooksAboutASecondAfterStart) {
   if (c.books.empty()) WriteFileBytes(Folder() / "books.xl", "");
   auto& w = Window();
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString());
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("加载完成"), 3000);
+  EXPECT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(2) == QString::fromUtf8("加载完成"); }, 3000));
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_EQ(w.sgBooks->RowCount(), c.listed + 1);
   EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 %1").arg(c.listed));
@@ -420,12 +421,12 @@ TEST_F(MainWindow, RefusesEveryNewWindowThePageAsksFor) {
   const int pages = static_cast<int>(w.findChildren<QWebEnginePage*>().size());
 
   w.WebBrowser1->page()->runJavaScript("window.open('https://127.0.0.1:1/popup'); 1");
-  QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
+  EXPECT_TRUE(Eventually([&] { return asked == 1; }, 10000));
   // Whatever the refused request could still have started has reached the
   // window once a later script has come back from the page.
   bool answered = false;
   w.WebBrowser1->page()->runJavaScript("2", [&](const QVariant&) { answered = true; });
-  QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+  EXPECT_TRUE(Eventually([&] { return answered; }, 10000));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(w.WebBrowser1->url(), QUrl("about:blank"));
   EXPECT_EQ(static_cast<int>(w.findChildren<QWebEnginePage*>().size()), pages);

@@ -52,7 +52,7 @@ class Preview : public WindowFixture {
           result = v.toString();
           done = true;
         });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
+    EXPECT_TRUE(Eventually([&] { return done; }, 10000)) << "the page never answered";
     return result;
   }
 
@@ -82,7 +82,7 @@ TEST_F(Preview, PageButtonsStepThroughThePages) {
   for (int i = 0; i < 3; ++i) QTest::mouseClick(w.btnNext, Qt::LeftButton);
   EXPECT_EQ(w.CurPage(), 4);
   EXPECT_EQ(Panel(3), QString::fromUtf8("人教版 - 4.jpg"));
-  QTRY_COMPARE_WITH_TIMEOUT(ImageSources(), QString("IMG https://pages.test/3/4.jpg"), 10000);
+  EXPECT_TRUE(Eventually([&] { return ImageSources() == QString("IMG https://pages.test/3/4.jpg"); }, 10000));
 
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
@@ -169,7 +169,7 @@ TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
       }
     return false;
   };
-  QTRY_VERIFY_WITH_TIMEOUT(blueShown(), 15000);
+  EXPECT_TRUE(Eventually([&] { return blueShown(); }, 15000));
 }
 
 }  // namespace
