@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsimdjson-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth imagemagick xdotool python3 python3-xlib
-  nginx-light openssl libnss3-tools xdg-utils libx11-dev libxtst-dev
+  nginx-light openssl libnss3-tools xdg-utils libx11-dev libxtst-dev openbox
 )
 
 missing=()

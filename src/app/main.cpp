@@ -3,12 +3,15 @@
 
 #include "BuildSettings.h"
 #include "ui/Application.h"
+#include "ui/QuietStart.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char** argv) {
   // A file-size limit then fails the write, which is reported, instead of
   // killing the program in the middle of a save.
   std::signal(SIGXFSZ, SIG_IGN);
+  quiet_start::PrepareRuntimeFolder();
+  quiet_start::QuietStartupReport();
   // The browser view shares its drawing context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TApplication app(argc, argv);

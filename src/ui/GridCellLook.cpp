@@ -8,6 +8,7 @@
 
 namespace {
 
+// How far below the cell's top its text's glyph box starts.
 constexpr int kTextTop = 5;
 constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
 
@@ -76,7 +77,7 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
   const int centred = (left + right - cell.TextWidth) / 2;
 
   TCellLook look;
-  look.Baseline = top + kTextTop + cell.FontAscent;
+  look.Baseline = top + kTextTop + cell.GlyphAscent;
   if (cell.Column == 0 || cell.Settings.Alignment == taCenter)
     look.TextX = centred;
   else if (cell.Settings.Alignment == taLeftJustify)

@@ -67,7 +67,8 @@ struct TCellLookInput {
   // Measured for CellText's text in the grid's regular font, even where the
   // text is drawn bold: bold text is placed by its plain width.
   int TextWidth = 0;
-  int FontAscent = 0;
+  // From the top of the font's glyph box (GlyphBox.h) down to its baseline.
+  int GlyphAscent = 0;
   TCellPalette Colors;
   bool Checked = false;  // the owner's answer, asked only when AsksChecked
 };

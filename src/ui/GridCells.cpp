@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/CodePage.h"
+#include "QtGbk.h"
 
 namespace string_grid_parts {
 
@@ -14,7 +14,7 @@ QVariant Cells::data(const QModelIndex& index, int role) const {
   // Painting reads the store directly; this serves accessibility and
   // anyone who inspects the model.
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return QString::fromStdString(gbk::ToUtf8(Text(index.column() + 1, index.row() + 1)));
+  return FromGbk(Text(index.column() + 1, index.row() + 1));
 }
 
 Qt::ItemFlags Cells::flags(const QModelIndex& index) const {

@@ -7,11 +7,15 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "WindowFonts.h"
+
 namespace {
 constexpr int kTextMargin = 3;
 }
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
+  // Status bars speak in the desktop's font, not the form's.
+  setFont(window_fonts::Desktop());
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);

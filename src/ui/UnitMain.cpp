@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,13 +13,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
 
+#include "DropDownList.h"
 #include "ErrorReport.h"
 #include "LogMemo.h"
 #include "QtGbk.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
+#include "WindowFonts.h"
 #include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
@@ -47,19 +50,10 @@ const char* const kLogHint =
     "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
     "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
 
-// The window was drawn for 新宋体 and Monaco at 12 pixels; where they are
-// missing, a CJK face of the same height keeps the layout.
-QFont PixelFont(const QStringList& families) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(12);
-  return font;
-}
-
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-QComboBox* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
-  auto* box = new QComboBox(parent);
+TDropDownList* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
+  auto* box = new TDropDownList(parent);
   box->setObjectName(QString::fromLatin1(name));
   for (std::string_view item : items) box->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
   box->setCurrentIndex(0);
@@ -98,16 +92,17 @@ void TfrmMain::BuildControls() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(
       QStringLiteral("%1 v%2").arg(QString::fromUtf8(error_report::ApplicationTitle), QStringLiteral(PROGRAM_VERSION)));
-  setFont(PixelFont({QString::fromUtf8("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-                     QStringLiteral("Noto Sans CJK SC")}));
+  setFont(window_fonts::Form());
   setBackgroundRole(QPalette::Button);
   resize(kClientWidth, kClientHeight);
 
   sgBooks = new TStringGrid(this);
   sgBooks->setObjectName(QStringLiteral("sgBooks"));
-  sgBooks->setFont(PixelFont(
-      {QStringLiteral("Monaco"), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+  sgBooks->setFont(window_fonts::List());
+  // One flat line: a scroll area's frame is sunken, which a box draws etched.
   sgBooks->setFrameShape(QFrame::Box);
+  sgBooks->setFrameShadow(QFrame::Plain);
+  sgBooks->setLineWidth(1);
   sgBooks->setFixedWidth(kListWidth);
   sgBooks->SetColCount(3);
   sgBooks->SetDefaultRowHeight(20);
@@ -150,7 +145,6 @@ void TfrmMain::BuildControls() {
 
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setFont(QApplication::font());
   StatusBar1->setFixedHeight(kStatusHeight);
   StatusBar1->AddPanel(50, Qt::AlignHCenter, QString::fromUtf8("状态"));
   StatusBar1->AddPanel(100, Qt::AlignHCenter);
@@ -164,6 +158,9 @@ void TfrmMain::BuildControls() {
   top->addWidget(sgBooks);
   top->addWidget(browserPlace_, 1);
   auto* column = new QVBoxLayout(this);
+  // The window may be made any width: what does not fit, the fixed-width
+  // list first, is clipped rather than holding the window wide.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(top, 1);
@@ -212,6 +209,11 @@ void TfrmMain::StartBrowser() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !onScreen_ && windowHandle()->isExposed()) {
+    onScreen_ = true;
+    windowHandle()->removeEventFilter(this);
+    ArrivedOnScreen();
+  }
   if (watched == sgBooks->viewport() && event->type() == QEvent::Paint && !WebBrowser1) {
     sgBooks->viewport()->removeEventFilter(this);
     // After this paint has reached the screen.
@@ -281,11 +283,8 @@ void TfrmMain::btnNextClick(QObject* sender) {
   const auto n = SelectedBook();
   if (!n) return;
   const int r = sgBooks->Row();
-  const int step = sender->property("Tag").toInt();
-  if (step >= 0 || curPage_ > 1) curPage_ += step;
-  // Before any preview there is no page 0 to stay on: show the first.
-  if (curPage_ < 1) curPage_ = 1;
-  const std::string page = PageFileName(curPage_);
+  curPage_ = SteppedPage(curPage_, sender->property("Tag").toInt());
+  const std::string page = PageFileName(ShownPage(curPage_));
   WritePage(*n, page);
   SetPanel(3, FromGbk(sgBooks->Cells(2, r) + " - " + page));
 }
@@ -332,7 +331,10 @@ void TfrmMain::btnOpenClick() {
   SetStatusText(2, gbk::Literal("下载完成"));
 }
 
-void TfrmMain::FormResize() { StatusBar1->SetPanelWidth(3, frameGeometry().width() - kPanel3Margin); }
+void TfrmMain::FormResize() {
+  // Below the margin panel 3 vanishes and panel 4 follows panel 2.
+  StatusBar1->SetPanelWidth(3, std::max(0, OuterGeometry().width() - kPanel3Margin));
+}
 
 void TfrmMain::SetCell(int column, int row, std::string_view text) { sgBooks->SetCells(column, row, text); }
 void TfrmMain::SetRowCount(int rows) { sgBooks->SetRowCount(rows); }
@@ -372,10 +374,6 @@ download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& s
   return settings_.Seams.Download(source, settings_.Fetch, settings_.Retry, Hooks(), progress);
 }
 
-void OpenWithDesktop(const std::filesystem::path& file) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(file)));
-}
-
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (!error_report::Guard([this] { FormClose(); })) {
     event->ignore();  // the catalogue is not saved: the window stays
@@ -389,16 +387,41 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  error_report::Guard([this] { FormResize(); });
+  // Until the window is on screen its frame is unknown, and so is the outer
+  // width FormResize works from.
+  if (onScreen_) error_report::Guard([this] { FormResize(); });
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (centred_) return;
-  centred_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  if (onScreen_ || !windowHandle()) return;
+  // The window manager frames the window only once it is mapped: centred
+  // now by its client area, the window lands close to where ArrivedOnScreen
+  // puts it.
+  CentreFrame();
+  windowHandle()->installEventFilter(this);
+}
+
+void TfrmMain::ArrivedOnScreen() {
+  CentreFrame();
+  error_report::Guard([this] { FormResize(); });
+}
+
+void TfrmMain::CentreFrame() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  QRect frame = OuterGeometry();
+  const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
+  frame.moveCenter(screen->availableGeometry().center());
+  // Placed by the client area's position: a frame position means a
+  // different thing to the window manager depending on the window's
+  // gravity, which Qt sets by how the window was placed before.
+  windowHandle()->setPosition(frame.topLeft() + clientOffset);
+}
+
+QRect TfrmMain::OuterGeometry() const {
+  // The window's own figures are asked of the window system each time; the
+  // widget's copy is renewed only when the client area moves or resizes,
+  // which framing it need not do.
+  return windowHandle() ? windowHandle()->frameGeometry() : frameGeometry();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "DesktopOpen.h"
 #include "EventLoopWaiter.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/CatalogueView.h"
@@ -17,18 +18,15 @@
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWebEngineView;
+class TDropDownList;
 class TLogMemo;
 class TSilentWebPage;
 class TStatusBar;
 class TStringGrid;
-
-// The desktop's own viewer for the file's type.
-void OpenWithDesktop(const std::filesystem::path& file);
 
 // What the window needs from the world outside it: the network and the
 // desktop. Tests hand in their own.
@@ -68,12 +66,12 @@ class TfrmMain : public QWidget, public TCatalogueView {
   QGroupBox* GroupBox1;
   TStatusBar* StatusBar1;
   QTimer* Timer1;
-  QComboBox* cbxND;
+  TDropDownList* cbxND;
   QLabel* Label1;
-  QComboBox* cbxKM;
+  TDropDownList* cbxKM;
   QLabel* Label2;
   QLabel* Label3;
-  QComboBox* cbxCB;
+  TDropDownList* cbxCB;
   QPushButton* btnOpen;
   QPushButton* btnNext;
   QPushButton* btnPre;
@@ -112,6 +110,11 @@ class TfrmMain : public QWidget, public TCatalogueView {
 
  private:
   void BuildControls();
+  // The frame is known from the window's first exposure on.
+  void ArrivedOnScreen();
+  void CentreFrame();
+  // The window with its frame, as the window system has it now.
+  QRect OuterGeometry() const;
   void ConnectHandlers();
   void WritePage(int book, const std::string& pageFile);
   void SetPanel(int panel, const QString& text);
@@ -136,5 +139,5 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // Set once the start-up load has filled the table with a whole catalogue,
   // the only kind the close saves.
   bool catalogueWhole_ = false;
-  bool centred_ = false;
+  bool onScreen_ = false;  // mapped and framed by the window manager
 };

@@ -12,6 +12,7 @@
 
 #include "GridCells.h"
 #include "GridHeaders.h"
+#include "QtGbk.h"
 
 namespace string_grid_parts {
 
@@ -43,7 +44,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent),
       FCells(new string_grid_parts::Cells(this)),
       FRowHeader(new string_grid_parts::FixedRowHeader(this)),
-      FColumnHeader(new string_grid_parts::FixedColumnHeader(this)) {
+      FColumnHeader(new string_grid_parts::FixedColumnHeader(this)),
+      FGlyphBox(HanGlyphBox(font())) {
   FColumnHeader->setDefaultSectionSize(FDefaultRowHeight + kGridLine);
   setHorizontalHeader(FRowHeader);
   setVerticalHeader(FColumnHeader);
@@ -66,6 +68,11 @@ TStringGrid::TStringGrid(QWidget* parent)
   }
 
   SetCurrentRowQuietly(1);
+}
+
+void TStringGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FGlyphBox = HanGlyphBox(font());
 }
 
 TStringGrid::~TStringGrid() = default;
@@ -194,9 +201,9 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   cell.State = state;
   cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
 
-  const QString shown = QString::fromStdString(gbk::ToUtf8(CellText(cell)));
+  const QString shown = FromGbk(CellText(cell));
   cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
-  cell.FontAscent = painter.fontMetrics().ascent();
+  cell.GlyphAscent = FGlyphBox.Ascent;
   // Qt keeps a widget's text colour in its palette; the grid's font colour
   // and the system's window-text colour are one and the same here.
   const QPalette& colors = palette();
@@ -326,8 +333,7 @@ QModelIndex TStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
   return QTableView::moveCursor(cursorAction, modifiers);
 }
 
-QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const {
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
   // The selection is always exactly the current row: no Ctrl-click
   // deselects it, and a release changes nothing.
   if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;

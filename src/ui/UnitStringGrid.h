@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "GlyphBox.h"
 #include "GridCellLook.h"
 
 class QPainter;
@@ -86,6 +87,7 @@ class TStringGrid : public QTableView {
   // is the grid's left client edge wherever column 0 is painted.
   virtual void DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state);
 
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -113,6 +115,8 @@ class TStringGrid : public QTableView {
   string_grid_parts::FixedRowHeader* FRowHeader;
   string_grid_parts::FixedColumnHeader* FColumnHeader;
   QAbstractButton* FCorner = nullptr;
+  // Measured once per font: every cell's text is placed by it.
+  TGlyphBox FGlyphBox;
   int FColumnZeroWidth = 64;
   int FDefaultRowHeight = 24;
   bool FRepaintPending = false;

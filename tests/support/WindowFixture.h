@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 #include "ui/ErrorReport.h"
 #include "ui/UnitMain.h"
@@ -57,7 +58,7 @@ class WindowFixture : public ::testing::Test {
     auto& w = Window();
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(w.WebBrowser1 != nullptr, 5000); }();
+    EXPECT_TRUE(Eventually([&] { return w.WebBrowser1 != nullptr; })) << "the browser never started";
     return w;
   }
 

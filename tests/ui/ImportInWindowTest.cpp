@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -11,10 +10,12 @@
 #include <thread>
 
 #include "catalogue/Import.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 
@@ -27,7 +28,7 @@ TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
   settings_.CatalogueHost = service.host;
   settings_.Fetch.ExtraCaBundle = service.caBundle;
   auto& w = Window();
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 3000"), 20000);
+  ASSERT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(1) == QString::fromUtf8("总数 3000"); }, 20000));
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
   EXPECT_EQ(w.sgBooks->RowCount(), 3001);
   EXPECT_EQ(w.sgBooks->Cells(1, 1), G("数学一年级上册"));

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
+#include <algorithm>
+#include <set>
 
 #include "support/BooksFixture.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
 #include "support/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/ErrorReport.h"
 #include "ui/LogMemo.h"
 #include "ui/SilentWebPage.h"
@@ -67,7 +71,7 @@ TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
   EXPECT_EQ(w.Timer1->interval(), 1000);
   EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser starts once the list is on screen";
   Shown();
-  QTRY_COMPARE_WITH_TIMEOUT(w.WebBrowser1->url(), QUrl("about:blank"), 5000);
+  EXPECT_TRUE(Eventually([&] { return w.WebBrowser1->url() == QUrl("about:blank"); }, 5000));
 }
 
 TEST_F(MainWindow, EveryControlGoesByItsName) {
@@ -91,6 +95,119 @@ TEST_F(MainWindow, EveryControlGoesByItsName) {
   for (const auto& [name, control] : controls) EXPECT_EQ(w.findChild<QObject*>(name), control) << name;
 }
 
+QImage Rendered(const QFont& font, const QString& text) {
+  QImage image(80, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(4, 28), text);
+  return image;
+}
+
+QFont InFace(QFont font, const char* family) {
+  font.setFamilies({QString::fromLatin1(family)});
+  return font;
+}
+
+// 直 and 骨 have distinct Simplified Chinese and Japanese shapes. Whatever
+// the locale (C in CI, where fontconfig's fallback picks Japanese faces),
+// every font in the window draws them exactly as a Simplified Chinese face
+// does, and unlike every Japanese one.
+TEST_F(MainWindow, HanCharactersTakeSimplifiedChineseShapesInEveryFont) {
+  auto& w = Shown();
+  const QString han = QString::fromUtf8("直骨");
+  const std::vector<std::pair<const char*, const char*>> faces = {{"Noto Sans CJK SC", "Noto Sans CJK JP"},
+                                                                  {"Noto Serif CJK SC", "Noto Serif CJK JP"},
+                                                                  {"Noto Sans Mono CJK SC", "Noto Sans Mono CJK JP"}};
+  std::set<QString> seen;
+  QList<QWidget*> widgets = w.findChildren<QWidget*>();
+  widgets.prepend(&w);
+  for (const QWidget* widget : widgets) {
+    const QFont& font = widget->font();
+    if (!seen.insert(font.toString() + font.families().join(QLatin1Char(','))).second) continue;
+    const QImage shown = Rendered(font, han);
+    bool likeChinese = false;
+    for (const auto& [chinese, japanese] : faces) {
+      const QImage chineseShape = Rendered(InFace(font, chinese), han);
+      const QImage japaneseShape = Rendered(InFace(font, japanese), han);
+      ASSERT_NE(chineseShape, japaneseShape) << chinese << " and " << japanese << " must tell the shapes apart";
+      likeChinese = likeChinese || shown == chineseShape;
+      EXPECT_NE(shown, japaneseShape) << widget->objectName().toStdString() << " draws Han in " << japanese;
+    }
+    EXPECT_TRUE(likeChinese) << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " in "
+                             << font.toString().toStdString();
+  }
+  EXPECT_GE(seen.size(), 3u) << "the form's, the list's and the status bar's fonts at least";
+}
+
+// How many pixels of `area` are not `colour`.
+int Differing(const QImage& image, const QRect& area, const QColor& colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != colour ? 1 : 0;
+  return n;
+}
+
+// One plain line all round the list, with the cells right inside it.
+TEST_F(MainWindow, ListHasOneFlatBorderLine) {
+  auto& w = Shown();
+  EXPECT_EQ(w.sgBooks->frameWidth(), 1);
+  const QImage list = w.sgBooks->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect all = list.rect();
+  const QColor line = list.pixelColor(0, 0);
+  EXPECT_EQ(Differing(list, QRect(all.topLeft(), all.bottomLeft()), line), 0) << "left line";
+  EXPECT_EQ(Differing(list, QRect(all.topRight(), all.bottomRight()), line), 0) << "right line";
+  EXPECT_EQ(Differing(list, QRect(all.topLeft(), all.topRight()), line), 0) << "top line";
+  EXPECT_EQ(Differing(list, QRect(all.bottomLeft(), all.bottomRight()), line), 0) << "bottom line";
+  // An etched frame's second, light line would stand here; column 0's grey
+  // does.
+  const QRect number = w.sgBooks->CellRect(0, 1);
+  ASSERT_EQ(number.left(), 1);
+  EXPECT_EQ(list.pixelColor(1, number.top() + 1).name().toStdString(), "#dcdcdc");
+  EXPECT_EQ(list.pixelColor(2, number.top() + 1).name().toStdString(), "#dcdcdc");
+}
+
+// Closed, each drop-down list is flat: one plain line round a field of one
+// colour. Open, it drops a list below itself whose items are 12 pixels high,
+// so that even the 56 editions stay a short scrolling list.
+TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
+  auto& w = Shown();
+  for (TDropDownList* box : {w.cbxND, w.cbxKM, w.cbxCB}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const QImage closed = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect all = closed.rect();
+    const QColor line = closed.pixelColor(0, 0);
+    const QColor field = closed.pixelColor(1, 1);
+    EXPECT_NE(field, line);
+    EXPECT_EQ(Differing(closed, QRect(all.topLeft(), all.bottomLeft()), line), 0) << "left line";
+    EXPECT_EQ(Differing(closed, QRect(all.topRight(), all.bottomRight()), line), 0) << "right line";
+    EXPECT_EQ(Differing(closed, QRect(all.topLeft(), all.topRight()), line), 0) << "top line";
+    EXPECT_EQ(Differing(closed, QRect(all.bottomLeft(), all.bottomRight()), line), 0) << "bottom line";
+    // A shaded field changes colour down its first column or along its
+    // first row (up to the arrow).
+    EXPECT_EQ(Differing(closed, QRect(1, 1, 1, all.height() - 2), field), 0) << "first column";
+    EXPECT_EQ(Differing(closed, QRect(1, 1, all.width() - 20, 1), field), 0) << "first row";
+
+    box->showPopup();
+    QAbstractItemView* items = box->view();
+    EXPECT_TRUE(Eventually([&] { return items->isVisible(); }, 5000));
+    for (int i = 0; i < box->count(); ++i) EXPECT_EQ(items->visualRect(box->model()->index(i, 0)).height(), 12) << i;
+    const QWidget* popup = items->window();
+    // Below the box, at most sharing its bottom line.
+    EXPECT_GE(popup->geometry().top(), box->mapToGlobal(QPoint(0, box->height() - 1)).y());
+    EXPECT_LE(popup->height(), box->maxVisibleItems() * 12 + 8);
+    // The current item, the first, is highlighted: 12 rows of the colour.
+    const QImage shown = items->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor highlight = items->palette().color(QPalette::Active, QPalette::Highlight);
+    int rows = 0;
+    for (int y = 0; y < shown.height(); ++y) rows += shown.pixelColor(shown.width() - 2, y) == highlight ? 1 : 0;
+    EXPECT_EQ(rows, 12);
+    box->hidePopup();
+    EXPECT_TRUE(Eventually([&] { return !items->isVisible(); }, 5000));
+  }
+}
+
 TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
   auto& w = Shown();
   for (const int width : {1147, 1400}) {
@@ -105,18 +222,18 @@ TEST_F(MainWindow, DocksTheListLeftAndLetsTheBrowserTakeTheRest) {
 }
 
 TEST_F(MainWindow, ResizeMovesTheEdgeOfPanelThree) {
-  auto& w = Window();
-  w.show();
-  for (const int width : {1147, 900, 1600}) {
+  auto& w = Shown();
+  for (const int width : {1147, 900, 1600, 400, 200}) {
     w.resize(width, 711);
     QCoreApplication::processEvents();
     const int outer = w.frameGeometry().width();
-    EXPECT_EQ(w.StatusBar1->PanelWidth(3), outer - 500);
+    // Below 500 outer pixels panel 3 is empty and panel 4 follows panel 2.
+    EXPECT_EQ(w.StatusBar1->PanelWidth(3), std::max(0, outer - 500)) << width;
     EXPECT_EQ(w.StatusBar1->PanelRect(0).right() + 1, 50);
     EXPECT_EQ(w.StatusBar1->PanelRect(1).right() + 1, 150);
     EXPECT_EQ(w.StatusBar1->PanelRect(2).right() + 1, 350);
-    EXPECT_EQ(w.StatusBar1->PanelRect(3).right() + 1, outer - 150);
-    EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, w.StatusBar1->width());
+    EXPECT_EQ(w.StatusBar1->PanelRect(3).right() + 1, std::max(350, outer - 150)) << width;
+    EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, std::max(350, w.StatusBar1->width())) << width;
   }
 }
 
@@ -136,7 +253,7 @@ TEST_P(StartFromCache, ListsTheCachedBooksAboutASecondAfterStart) {
   if (c.books.empty()) WriteFileBytes(Folder() / "books.xl", "");
   auto& w = Window();
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString());
-  QTRY_COMPARE_WITH_TIMEOUT(w.StatusBar1->PanelText(2), QString::fromUtf8("加载完成"), 3000);
+  EXPECT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(2) == QString::fromUtf8("加载完成"); }, 3000));
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_EQ(w.sgBooks->RowCount(), c.listed + 1);
   EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 %1").arg(c.listed));
@@ -304,12 +421,12 @@ TEST_F(MainWindow, RefusesEveryNewWindowThePageAsksFor) {
   const int pages = static_cast<int>(w.findChildren<QWebEnginePage*>().size());
 
   w.WebBrowser1->page()->runJavaScript("window.open('https://127.0.0.1:1/popup'); 1");
-  QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
+  EXPECT_TRUE(Eventually([&] { return asked == 1; }, 10000));
   // Whatever the refused request could still have started has reached the
   // window once a later script has come back from the page.
   bool answered = false;
   w.WebBrowser1->page()->runJavaScript("2", [&](const QVariant&) { answered = true; });
-  QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+  EXPECT_TRUE(Eventually([&] { return answered; }, 10000));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(w.WebBrowser1->url(), QUrl("about:blank"));
   EXPECT_EQ(static_cast<int>(w.findChildren<QWebEnginePage*>().size()), pages);

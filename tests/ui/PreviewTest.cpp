@@ -8,6 +8,7 @@
 
 #include "catalogue/Preview.h"
 #include "support/BooksFixture.h"
+#include "support/Eventually.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/WindowFixture.h"
@@ -51,7 +52,7 @@ class Preview : public WindowFixture {
           result = v.toString();
           done = true;
         });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
+    EXPECT_TRUE(Eventually([&] { return done; }, 10000)) << "the page never answered";
     return result;
   }
 
@@ -81,7 +82,7 @@ TEST_F(Preview, PageButtonsStepThroughThePages) {
   for (int i = 0; i < 3; ++i) QTest::mouseClick(w.btnNext, Qt::LeftButton);
   EXPECT_EQ(w.CurPage(), 4);
   EXPECT_EQ(Panel(3), QString::fromUtf8("人教版 - 4.jpg"));
-  QTRY_COMPARE_WITH_TIMEOUT(ImageSources(), QString("IMG https://pages.test/3/4.jpg"), 10000);
+  EXPECT_TRUE(Eventually([&] { return ImageSources() == QString("IMG https://pages.test/3/4.jpg"); }, 10000));
 
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
@@ -104,6 +105,20 @@ TEST_F(Preview, NextBeforeAnyPreviewShowsPageOneAndKeepsTheTitlePanel) {
   EXPECT_EQ(w.CurPage(), 1);
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
   EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
+}
+
+// 上一页 before any preview shows page 1 but leaves the number at 0, so that
+// 下一页 then shows page 1 as well, not page 2.
+TEST_F(Preview, PreviousBeforeAnyPreviewShowsPageOneAndLeavesTheNumber) {
+  auto& w = Loaded();
+  w.sgBooks->SetRow(2);
+  QTest::mouseClick(w.btnPre, Qt::LeftButton);
+  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
+  EXPECT_TRUE(Eventually([&] { return ImageSources() == "IMG https://pages.test/2/1.jpg"; }, 10000));
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
 }
 
 TEST_F(Preview, ARowWithoutABookChangesNothing) {
@@ -154,7 +169,7 @@ TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
       }
     return false;
   };
-  QTRY_VERIFY_WITH_TIMEOUT(blueShown(), 15000);
+  EXPECT_TRUE(Eventually([&] { return blueShown(); }, 15000));
 }
 
 }  // namespace

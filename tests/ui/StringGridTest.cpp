@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "support/Gbk.h"
+#include "ui/GlyphBox.h"
 #include "ui/UnitStringGrid.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ QFont CjkFont(int pixels) {
 class StringGridOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Text pixels are told apart by solid CJK strokes; another face's
+    // fallback would make every drawing check below meaningless.
+    ASSERT_EQ(QFontInfo(CjkFont(24)).family(), "Noto Sans CJK SC")
+        << "the grid's drawing tests need the Noto Sans CJK SC font (Debian package fonts-noto-cjk)";
     QPalette colors = grid.palette();
     colors.setColor(QPalette::Text, kText);
     colors.setColor(QPalette::Base, kWindow);
@@ -71,6 +77,21 @@ class StringGridOnScreen : public ::testing::Test {
     return box;
   }
 
+  // Bounding box of the pixels in `area` nearer to `text` than to
+  // `background`: the strokes without their faint anti-aliased rims.
+  static QRect Ink(const QImage& image, const QRect& area, const QColor& background, const QColor& text) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (distance(pixel, text) < distance(pixel, background)) box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  }
+
   static int Count(const QImage& image, const QRect& area, const QColor& color) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -92,11 +113,6 @@ class StringGridOnScreen : public ::testing::Test {
   TStringGrid grid;
 };
 
-TEST(StringGridSetup, FontUsedForTextPixelsIsInstalled) {
-  // The drawing tests rely on solid CJK glyphs.
-  EXPECT_EQ(QFontInfo(CjkFont(24)).family(), "Noto Sans CJK SC");
-}
-
 TEST(StringGridCells, TextsSurviveRowCountChangesInAnyColumnAndRow) {
   TStringGrid grid;
   struct Written {
@@ -104,13 +120,14 @@ TEST(StringGridCells, TextsSurviveRowCountChangesInAnyColumnAndRow) {
     std::string text;
   };
   const std::vector<Written> cells = {
-      {0, 0, G("序号")}, {1, 0, G("标题")},         {3, 1, "1"},     {1, 2999, G("语文")}, {3, 3000, "3000"},
+      {0, 0, G("序号")}, {1, 0, G("标题")},       {3, 1, "1"},        {1, 2999, G("语文")}, {3, 3000, "3000"},
       {4, 7, "x"},       {200, 5, G("远处的列")}, {2, 100000, "far"}, {1, 4, ""},
   };
   for (const Written& c : cells) grid.SetCells(c.column, c.row, c.text);
   for (int rows : {2, 4001, 1, 3001}) {
     grid.SetRowCount(rows);
-    for (const Written& c : cells) EXPECT_EQ(grid.Cells(c.column, c.row), c.text) << c.column << "," << c.row << " at " << rows;
+    for (const Written& c : cells)
+      EXPECT_EQ(grid.Cells(c.column, c.row), c.text) << c.column << "," << c.row << " at " << rows;
   }
   EXPECT_EQ(grid.Cells(2, 2999), "");
   EXPECT_EQ(grid.Cells(-1, 3), "");
@@ -256,7 +273,7 @@ TEST_F(StringGridOnScreen, ColourCodes) {
     int column, row;
     bool codes;
     int codeRows;
-    QColor expected;  // invalid: the row's band
+    QColor expected;   // invalid: the row's band
     QColor textColor;  // invalid: not checked
   };
   const std::vector<Case> cases = {
@@ -407,7 +424,39 @@ TEST_F(StringGridOnScreen, TextPlacement) {
     ASSERT_TRUE(ink.isValid()) << c.rule;
     const QRect glyphs = metrics.tightBoundingRect(text);
     EXPECT_EQ(ink.left(), x + glyphs.left()) << c.rule << " in column " << c.column;
-    EXPECT_EQ(ink.top(), cell.top() + 5 + metrics.ascent() + glyphs.top()) << c.rule;
+    EXPECT_EQ(ink.top(), cell.top() + 5 + HanGlyphBox(grid.font()).Ascent + glyphs.top()) << c.rule;
+  }
+}
+
+// The book list as the window sets it up. Han text fills its font's glyph
+// box, which must be 12 rows high and start 5 below the cell's top in every
+// cell, leaving three clear rows above the grid line below.
+TEST_F(StringGridOnScreen, BookListTextFillsTwelveRowsFromFiveBelowTheCellTop) {
+  grid.setFont(window_fonts::List());
+  grid.SetColWidth(0, 40);
+  grid.SetColWidth(1, 332);
+  grid.SetColWidth(2, 273);
+  grid.SetDefaultRowHeight(20);
+  grid.resize(700, 120);
+  struct Case {
+    int column, row;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, "序号"},   {1, 0, "标题"}, {2, 0, "版本"},           {0, 1, "语文"},   {1, 1, "数学一年级上册"},
+      {2, 1, "人教版"}, {0, 2, "书目"}, {1, 2, "普通高中教科书"}, {2, 2, "统编版"},
+  };
+  for (const Case& c : cases) grid.SetCells(c.column, c.row, G(c.text));
+  grid.SetRow(2);  // the highlight's colours too
+  const QImage image = Shot();
+  for (const Case& c : cases) {
+    const QRect cell = grid.CellRect(c.column, c.row);
+    ASSERT_TRUE(cell.isValid()) << c.text;
+    const bool selected = c.row == 2 && c.column > 0;
+    const QColor text = selected ? kHighlightText : kText;
+    const QRect ink = Ink(image, cell, Background(image, cell), text);
+    EXPECT_EQ(ink.top() - cell.top(), 5) << c.text;
+    EXPECT_EQ(ink.height(), 12) << c.text;
   }
 }
 
@@ -433,7 +482,8 @@ TEST_F(StringGridOnScreen, WideTextIsCentredAndClippedToItsCell) {
 // Counts paints of the grid's parts.
 struct PaintCounter : QObject {
   explicit PaintCounter(TStringGrid& grid)
-      : cellsArea(grid.viewport()), column0Area(grid.verticalHeader()->viewport()),
+      : cellsArea(grid.viewport()),
+        column0Area(grid.verticalHeader()->viewport()),
         headerRowArea(grid.horizontalHeader()->viewport()) {
     for (QWidget* w : {cellsArea, column0Area, headerRowArea}) w->installEventFilter(this);
   }
@@ -640,7 +690,8 @@ TEST_F(StringGridClicks, PressesBesideTheDataCellsDoNothing) {
       {"header row", headerRow, CentreIn(headerRow, 1, 0)},
       {"corner", corner, corner->mapFrom(&grid, grid.CellRect(0, 0).center())},
       {"below the rows", cells, cells->mapFrom(&grid, QPoint(last.center().x(), last.bottom() + 20))},
-      {"right of the columns", cells, cells->mapFrom(&grid, QPoint(grid.CellRect(2, 3).right() + 20, grid.CellRect(2, 3).center().y()))},
+      {"right of the columns", cells,
+       cells->mapFrom(&grid, QPoint(grid.CellRect(2, 3).right() + 20, grid.CellRect(2, 3).center().y()))},
   };
   for (const Press& p : presses) {
     QTest::mouseClick(p.widget, Qt::LeftButton, {}, p.at);
@@ -661,10 +712,11 @@ TEST_F(StringGridClicks, KeyboardMovesOfTheRowClick) {
   const std::vector<Case> cases = {
       // A letter first: Qt collects typed text for a search, and a row
       // starting with it must not become current.
-      {Qt::Key_B, {}, 2, 2},     {Qt::Key_Down, {}, 2, 3},  {Qt::Key_Up, {}, 2, 1},
-      {Qt::Key_Up, {}, 1, 1},    {Qt::Key_End, {}, 2, 59},  {Qt::Key_Home, {}, 30, 1},
-      {Qt::Key_Right, {}, 2, 2}, {Qt::Key_Tab, {}, 2, 2},   {Qt::Key_F2, {}, 2, 2},
-      {Qt::Key_Space, Qt::ControlModifier, 2, 2},  // would toggle the selection off
+      {Qt::Key_B, {}, 2, 2},     {Qt::Key_Down, {}, 2, 3},
+      {Qt::Key_Up, {}, 2, 1},    {Qt::Key_Up, {}, 1, 1},
+      {Qt::Key_End, {}, 2, 59},  {Qt::Key_Home, {}, 30, 1},
+      {Qt::Key_Right, {}, 2, 2}, {Qt::Key_Tab, {}, 2, 2},
+      {Qt::Key_F2, {}, 2, 2},    {Qt::Key_Space, Qt::ControlModifier, 2, 2},  // would toggle the selection off
   };
   for (const Case& c : cases) {
     grid.SetRow(c.from);

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+#include "ui/QuietStart.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The runtime folder a session without one gets, with TMPDIR pointing into
+// a fresh folder where each case lays out what is already there.
+class RuntimeFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtimeWasSet_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+    savedTemporary_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary_.path().string()));
+    qunsetenv("XDG_RUNTIME_DIR");
+  }
+  void TearDown() override {
+    if (runtimeWasSet_)
+      qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
+    if (savedTemporary_.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", savedTemporary_);
+  }
+
+  fs::path Usual() const { return temporary_ / ("runtime-" + std::to_string(::getuid())); }
+  static fs::path Given() { return fs::path(qgetenv("XDG_RUNTIME_DIR").toStdString()); }
+  static bool PrivateFolder(const fs::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 0777) == 0700;
+  }
+
+  TempDir temporary_;
+  bool runtimeWasSet_ = false;
+  QByteArray savedRuntime_;
+  QByteArray savedTemporary_;
+};
+
+TEST_F(RuntimeFolder, MadePrivateUnderTheUsualName) {
+  quiet_start::PrepareRuntimeFolder();
+  EXPECT_EQ(Given(), Usual());
+  EXPECT_TRUE(PrivateFolder(Usual()));
+}
+
+TEST_F(RuntimeFolder, AnOpenFolderOfOursIsClosed) {
+  fs::create_directory(Usual());
+  fs::permissions(Usual(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  quiet_start::PrepareRuntimeFolder();
+  EXPECT_EQ(Given(), Usual());
+  EXPECT_TRUE(PrivateFolder(Usual()));
+}
+
+// The usual name taken by a link (or a file): a fresh folder beside it,
+// and the link is left alone.
+TEST_F(RuntimeFolder, ANameTakenByALinkGivesAFreshFolder) {
+  fs::create_directory(temporary_ / "elsewhere");
+  fs::create_directory_symlink(temporary_ / "elsewhere", Usual());
+  quiet_start::PrepareRuntimeFolder();
+  EXPECT_NE(Given(), Usual());
+  EXPECT_EQ(Given().parent_path(), temporary_.path());
+  EXPECT_TRUE(PrivateFolder(Given()));
+  EXPECT_TRUE(fs::is_symlink(Usual()));
+}
+
+TEST_F(RuntimeFolder, ASessionsOwnFolderStays) {
+  qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
+  quiet_start::PrepareRuntimeFolder();
+  EXPECT_EQ(Given(), fs::path("/run/user/4242"));
+  EXPECT_FALSE(fs::exists(Usual()));
+}
+
+}  // namespace
