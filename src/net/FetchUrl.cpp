@@ -4,7 +4,6 @@
 
 #include <thread>
 
-
 namespace net {
 namespace {
 
@@ -71,7 +70,7 @@ void RunAside(const TFetchSettings& settings, const TFetchHooks& hooks,
 }
 
 std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
-                                     const TFetchHooks& hooks) {
+                                    const TFetchHooks& hooks) {
   std::optional<std::string> body;
   TBlockingWaiter blocking;
   TWaiter& waiter = hooks.Waiter ? *hooks.Waiter : blocking;

@@ -142,8 +142,7 @@ bool CornerCell::eventFilter(QObject* watched, QEvent* event) {
         FSizing.Begin(qRound(mouse->globalPosition().x()));
       return true;
     }
-    case QEvent::MouseButtonDblClick:
-      return true;
+    case QEvent::MouseButtonDblClick: return true;
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (FSizing.Active())
@@ -154,11 +153,8 @@ bool CornerCell::eventFilter(QObject* watched, QEvent* event) {
         corner->unsetCursor();
       return true;
     }
-    case QEvent::MouseButtonRelease:
-      FSizing.End();
-      return true;
-    default:
-      return false;
+    case QEvent::MouseButtonRelease: FSizing.End(); return true;
+    default: return false;
   }
 }
 
