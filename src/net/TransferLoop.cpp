@@ -416,7 +416,7 @@ void TTransferLoop::Run() {
   }
 }
 
-void TTransferLoop::Finish(Transfer* transfer, TTransferResult result) {
+void TTransferLoop::Finish(Transfer* transfer, const TTransferResult& result) {
   CURL* easy = transfer->Easy();
   curl_multi_remove_handle(multi_, easy);
   const auto it = transfers_.find(easy);

@@ -64,7 +64,7 @@ class TTransferLoop {
  private:
   class Transfer;
 
-  void Finish(Transfer* transfer, TTransferResult result);
+  void Finish(Transfer* transfer, const TTransferResult& result);
   void CancelEverything();
   void RunDueTimers();
   void CheckStalls();

@@ -26,7 +26,8 @@ using namespace gbk::cp936;
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's own way of saying it failed.
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       std::fprintf(stderr, "iconv_open %s -> %s: %s\n", from, to, std::strerror(errno));
       std::exit(1);
     }

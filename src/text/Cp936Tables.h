@@ -13,7 +13,8 @@ inline constexpr unsigned FirstLead = 0x81;
 inline constexpr unsigned LastLead = 0xFE;
 inline constexpr unsigned FirstTrail = 0x40;
 inline constexpr unsigned LastTrail = 0xFE;
-inline constexpr std::size_t DoubleByteSlots = (LastLead - FirstLead + 1) * (LastTrail - FirstTrail + 1);
+inline constexpr std::size_t DoubleByteSlots =
+    std::size_t{LastLead - FirstLead + 1} * std::size_t{LastTrail - FirstTrail + 1};
 
 // The slot of a double-byte code in DoubleByte.
 constexpr std::size_t Slot(unsigned lead, unsigned trail) {
