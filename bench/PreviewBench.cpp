@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -45,6 +47,20 @@ bool Shows(QWebEngineView* view, const QColor& colour) {
   return false;
 }
 
+// Runs the event loop, as the program's own does, until `condition` holds;
+// false after `timeoutMs`. A wait that sleeps between looks would hold back
+// the browser engine, whose own work runs on this thread.
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (condition()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
+  look.start(5);
+  return loop.exec() == 0;
+}
+
 // Turns the page `turns` times, forth and back: the milliseconds from each
 // click to the new page on screen.
 std::vector<double> TurnPages(TfrmMain& w, int turns) {
@@ -54,7 +70,7 @@ std::vector<double> TurnPages(TfrmMain& w, int turns) {
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(forward ? w.btnNext : w.btnPre, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return Shows(w.WebBrowser1, forward ? kPage2 : kPage1); }, 30000))
+    if (!RunUntil([&] { return Shows(w.WebBrowser1, forward ? kPage2 : kPage1); }, 30000))
       std::fprintf(stderr, "page %d never showed\n", forward ? 2 : 1);
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
@@ -96,9 +112,9 @@ int main(int argc, char** argv) {
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return 1;
     w.sgBooks->SetRow(1);
-    if (!QTest::qWaitFor([&] { return w.WebBrowser1 != nullptr; }, 30000)) return 1;
+    if (!RunUntil([&] { return w.WebBrowser1 != nullptr; }, 30000)) return 1;
     w.btnPreviewClick();
-    if (!QTest::qWaitFor([&] { return Shows(w.WebBrowser1, kPage1); }, 30000)) {
+    if (!RunUntil([&] { return Shows(w.WebBrowser1, kPage1); }, 30000)) {
       std::fprintf(stderr, "the first page never showed\n");
       return 1;
     }
