@@ -10,6 +10,8 @@
 
 #include "CloseNotice.h"
 #include "ConnectionShare.h"
+#include "ReplyHeadReader.h"
+#include "StallClock.h"
 #include "TrustStore.h"
 
 namespace net {
@@ -27,48 +29,6 @@ constexpr long kReceiveBufferSize = 64L * 1024;
 // The loop looks at the stall rule at least this often.
 constexpr std::chrono::milliseconds kLongestPoll{1000};
 
-bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-    if (HasPrefixNoCase(text.substr(at), part)) return true;
-  return false;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
-
-std::optional<std::uint64_t> ReadUnsigned(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
-
-// "bytes 100-199/200" or "bytes 100-199/*".
-void ReadContentRange(std::string_view value, TReplyHead& head) {
-  if (!HasPrefixNoCase(value, "bytes ")) return;
-  value.remove_prefix(6);
-  const std::size_t dash = value.find('-');
-  const std::size_t slash = value.find('/');
-  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return;
-  head.RangeStart = ReadUnsigned(Trim(value.substr(0, dash)));
-  head.RangeTotal = ReadUnsigned(Trim(value.substr(slash + 1)));
-}
-
 TTransferEnd EndOfTransportError(CURLcode code, bool replyStarted) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -85,24 +45,6 @@ TTransferEnd EndOfTransportError(CURLcode code, bool replyStarted) {
 
 }  // namespace
 
-std::optional<std::uint64_t> TReplyHead::ResourceLength() const { return Status == 206 ? RangeTotal : ContentLength; }
-
-std::string TReplyHead::Validator() const { return !ETag.empty() ? ETag : LastModified; }
-
-std::string EncodeBlanks(const std::string& url) {
-  std::string out;
-  out.reserve(url.size());
-  for (const char c : url) {
-    if (c == ' ')
-      out += "%20";
-    else
-      out += c;
-  }
-  return out;
-}
-
-// One request on its easy handle: the reply's head as it arrives, the body
-// handed to the sink, and the bytes counted for the stall rule.
 class TTransferLoop::Transfer {
  public:
   Transfer(const TTransferRequest& request, TReplySink& sink, TDone whenDone, const TFetchSettings& settings,
@@ -112,8 +54,7 @@ class TTransferLoop::Transfer {
         sink_(sink),
         easy_(curl_easy_init()),
         url_(EncodeBlanks(request.Url)),
-        started_(Clock::now()),
-        bucket_(std::max<Clock::duration>(settings.StallWindow / 60, std::chrono::milliseconds(1))) {
+        stall_(settings.StallWindow, settings.StallBytes) {
     if (!easy_) throw std::bad_alloc();
     headers_ = curl_slist_append(nullptr, "Accept: */*");
     if (request.ResumeFrom > 0) {
@@ -176,15 +117,7 @@ class TTransferLoop::Transfer {
     return result;
   }
 
-  // Whether fewer than the rule's bytes arrived in the last window.
-  bool Stalled(Clock::time_point now, const TFetchSettings& settings) {
-    if (now - started_ < settings.StallWindow) return false;
-    const Clock::time_point windowStart = now - settings.StallWindow;
-    while (samples_.size() >= 2 && samples_[1].first <= windowStart) samples_.pop_front();
-    const std::uint64_t before =
-        !samples_.empty() && samples_.front().first <= windowStart ? samples_.front().second : 0;
-    return arrived_ - before < settings.StallBytes;
-  }
+  bool Stalled(Clock::time_point now) { return stall_.Stalled(now); }
 
   TDone done;
 
@@ -192,17 +125,19 @@ class TTransferLoop::Transfer {
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    t->Arrived(bytes);
-    t->ReadHeaderLine(std::string_view(data, bytes));
+    t->stall_.Arrived(bytes);
+    const std::string_view line(data, bytes);
+    // A new reply begins: after a redirect, or after "100 Continue".
+    if (line.starts_with("HTTP/")) t->WatchConnection();
+    t->reader_.Line(line);
     return bytes;
   }
 
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    t->Arrived(bytes);
-    // The body of a redirect that libcurl follows is nobody's business.
-    if (t->redirecting_) return bytes;
+    t->stall_.Arrived(bytes);
+    if (t->reader_.Redirecting()) return bytes;
     if (!t->headDelivered_ && !t->DeliverHead()) return 0;
     if (t->received_ + bytes > t->request_.MaxBody) {
       t->abortedAs_ = TTransferEnd::TooLarge;
@@ -225,38 +160,6 @@ class TTransferLoop::Transfer {
     return bytes;
   }
 
-  void ReadHeaderLine(std::string_view line) {
-    if (HasPrefixNoCase(line, "HTTP/")) {
-      // A new reply begins: after a redirect, or after "100 Continue".
-      head_ = TReplyHead();
-      redirecting_ = false;
-      chunked_ = false;
-      http1_ = HasPrefixNoCase(line, "HTTP/1.");
-      WatchConnection();
-      const std::size_t space = line.find(' ');
-      if (space != std::string_view::npos)
-        head_.Status = static_cast<long>(ReadUnsigned(line.substr(space + 1, 3)).value_or(0));
-      return;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return;
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view value = Trim(line.substr(colon + 1));
-    auto is = [&](std::string_view wanted) { return name.size() == wanted.size() && HasPrefixNoCase(name, wanted); };
-    if (is("Content-Length"))
-      head_.ContentLength = ReadUnsigned(value);
-    else if (is("Content-Range"))
-      ReadContentRange(value, head_);
-    else if (is("ETag"))
-      head_.ETag = std::string(value);
-    else if (is("Last-Modified"))
-      head_.LastModified = std::string(value);
-    else if (is("Transfer-Encoding"))
-      chunked_ = ContainsNoCase(value, "chunked");
-    else if (is("Location") && head_.Status >= 300 && head_.Status < 400)
-      redirecting_ = true;
-  }
-
   // The connection a reply comes on, to see later how it ended.
   void WatchConnection() {
     const curl_tlssessioninfo* session = nullptr;
@@ -265,11 +168,7 @@ class TTransferLoop::Transfer {
       closeNotice_ = CloseNoticeOf(session->internals);
   }
 
-  // HTTP/1 without a length or chunks: the body runs until the connection
-  // ends, and only TLS's close_notify tells an end from a cut.
-  bool EndUnproven() const {
-    return http1_ && !head_.ContentLength && !chunked_ && !(closeNotice_ && closeNotice_->load());
-  }
+  bool EndUnproven() const { return reader_.EndsWithTheConnection() && !(closeNotice_ && closeNotice_->load()); }
 
   // Decides, once, whether the reply's body is wanted at all.
   bool DeliverHead() {
@@ -299,20 +198,6 @@ class TTransferLoop::Transfer {
     return false;
   }
 
-  // Keeps the running count of every byte received, in buckets of a sixtieth
-  // of the window: the count at a bucket's last arrival stands for the whole
-  // bucket, which can only make the rule later, never wrongly earlier.
-  void Arrived(std::size_t bytes) {
-    const Clock::time_point now = Clock::now();
-    arrived_ += bytes;
-    if (samples_.empty() || now - bucketStart_ >= bucket_) {
-      samples_.emplace_back(now, arrived_);
-      bucketStart_ = now;
-    } else {
-      samples_.back() = {now, arrived_};
-    }
-  }
-
   TTransferRequest request_;
   TReplySink& sink_;
   CURL* easy_;
@@ -321,21 +206,15 @@ class TTransferLoop::Transfer {
   std::string range_;
   std::array<char, CURL_ERROR_SIZE> error_{};
 
-  TReplyHead head_;
-  bool redirecting_ = false;
-  bool chunked_ = false;
-  bool http1_ = false;
+  TReplyHeadReader reader_;
+  TReplyHead& head_ = reader_.Head();
   TCloseNotice closeNotice_;
   bool headDelivered_ = false;
   std::optional<TTransferEnd> abortedAs_;
   std::exception_ptr sinkError_;
   std::uint64_t received_ = 0;
 
-  Clock::time_point started_;
-  Clock::duration bucket_;
-  Clock::time_point bucketStart_;
-  std::uint64_t arrived_ = 0;
-  std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
+  TStallClock stall_;
 };
 
 void TCancelSource::Cancel() {
@@ -444,7 +323,7 @@ void TTransferLoop::CheckStalls() {
   const Clock::time_point now = Clock::now();
   std::vector<Transfer*> stalled;
   for (auto& [easy, transfer] : transfers_)
-    if (transfer->Stalled(now, settings_)) stalled.push_back(transfer.get());
+    if (transfer->Stalled(now)) stalled.push_back(transfer.get());
   for (Transfer* transfer : stalled) Finish(transfer, transfer->Interrupted(TTransferEnd::Stalled));
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Reads a reply's header lines as libcurl hands them over, one reply after
+// another when redirects or "100 Continue" come first.
+
+#include <string_view>
+
+#include "Transfer.h"
+
+namespace net {
+
+class TReplyHeadReader {
+ public:
+  void Line(std::string_view line);
+
+  // The reply being read; Status is the status line's until libcurl's own
+  // word replaces it.
+  TReplyHead& Head() { return head_; }
+  const TReplyHead& Head() const { return head_; }
+  // A redirect that libcurl will follow: its body is nobody's business.
+  bool Redirecting() const { return redirecting_; }
+  // HTTP/1 without a length or chunks: the body runs until the connection
+  // ends, and only TLS's close_notify tells that end from a cut.
+  bool EndsWithTheConnection() const { return http1_ && !head_.ContentLength && !chunked_; }
+
+ private:
+  TReplyHead head_;
+  bool redirecting_ = false;
+  bool chunked_ = false;
+  bool http1_ = false;
+};
+
+}  // namespace net
