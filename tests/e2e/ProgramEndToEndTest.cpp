@@ -135,16 +135,23 @@ class ProgramEndToEnd : public ::testing::Test {
       ReportProgramState();
     }
     program_.Kill();
-    service_.Stop();
+    if (service_) service_->Stop();
   }
 
   // --- setting up ---------------------------------------------------------
 
-  void StartService() {
-    const QString problem = service_.Start();
+  // The sample service on whatever loopback ports are free, unless told
+  // where and on which ports.
+  void StartService(const fs::path& workDir = {},
+                    std::optional<e2e::SampleServiceControl::Ports> ports = std::nullopt) {
+    serviceDir_ = workDir.empty() ? ownServiceDir_.path() : workDir;
+    service_ = std::make_unique<e2e::SampleServiceControl>(serviceDir_, ports);
+    const QString problem = service_->Start();
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    service_info_ = SampleService::Load();
+    service_info_ = SampleService::Load(serviceDir_);
   }
+
+  int ServicePort() const { return std::stoi(service_info_.host.substr(service_info_.host.rfind(':') + 1)); }
 
   // A file under the build folder, named after the running test.
   static fs::path Artifact(const std::string& suffix) {
@@ -152,7 +159,8 @@ class ProgramEndToEnd : public ::testing::Test {
     return fs::path(E2E_ARTIFACT_DIR) / (name + "-" + suffix);
   }
 
-  void MakeProgramFolder() { folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM); }
+  // A copy of the demo build with the running service's address beside it.
+  void MakeProgramFolder() { folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM, serviceDir_); }
   const fs::path& ProgramFolder() const { return folder_->Path(); }
 
   void MakeHome() {
@@ -348,7 +356,9 @@ class ProgramEndToEnd : public ::testing::Test {
   }
 
   x11::XSession x_;
-  e2e::SampleServiceControl service_{SAMPLE_SERVICE_DIR, DEMO_HTTPS_PORT, DEMO_HTTP_PORT};
+  TempDir ownServiceDir_;  // outlives the service run in it
+  fs::path serviceDir_;
+  std::unique_ptr<e2e::SampleServiceControl> service_;
   SampleService service_info_;
   std::unique_ptr<e2e::DesktopHome> home_;
   std::unique_ptr<e2e::ProgramFolder> folder_;
@@ -433,7 +443,7 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
   EXPECT_EQ(fs::file_size(cache), 1050000u);
 
   // Second start, with the service gone: the same books, from the cache.
-  service_.Stop();
+  service_->Stop();
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForWindow());
   double cachedMs = 0;
@@ -504,9 +514,9 @@ TEST_F(ProgramEndToEnd, OpensATwentyMegabyteBook) {
 
 // An established connection to the service, seen from the kernel: the
 // program is inside a fetch, whether or not the server answers.
-bool ConnectedToTheService() {
+bool ConnectedToTheService(int servicePort) {
   char port[8];
-  std::snprintf(port, sizeof port, ":%04X", DEMO_HTTPS_PORT);
+  std::snprintf(port, sizeof port, ":%04X", servicePort);
   std::ifstream tcp("/proc/net/tcp");
   std::string line;
   std::getline(tcp, line);  // the column names
@@ -527,16 +537,16 @@ TEST_F(ProgramEndToEnd, AClosedWindowEndsTheProgramWithinASecondWhateverTheNetwo
 
   // The first start's import, with the service frozen.
   MakeProgramFolder();
-  service_.Freeze();
+  service_->Freeze();
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForWindow());
-  ASSERT_TRUE(PollUntil(ConnectedToTheService, 30000)) << "the import never connected";
+  ASSERT_TRUE(PollUntil([&] { return ConnectedToTheService(ServicePort()); }, 30000)) << "the import never connected";
   const double importClose = CloseAndTimeTheExit(10000);
   ASSERT_GE(importClose, 0) << "the program did not end after the close during the import";
   PrintFigure("close during an import the server never answers: close to exit", importClose);
   EXPECT_LT(importClose, 1000);
   EXPECT_FALSE(fs::exists(ProgramFolder() / "books.xl")) << "an interrupted import is never saved";
-  service_.Thaw();
+  service_->Thaw();
 
   // A download at a home line's pace.
   ASSERT_NO_FATAL_FAILURE(StartWithOneBook("slow-20mb"));
@@ -562,18 +572,18 @@ TEST_F(ProgramEndToEnd, ADownloadCutHalfwayContinuesAndOpensTheWholeBook) {
   const fs::path served = ServedPdf(service_info_, "big-20mb");
 
   const std::size_t openedBefore = home_->OpenedFiles().size();
-  const std::size_t requestsBefore = service_.AccessLog().size();
+  const std::size_t requestsBefore = service_->AccessLog().size();
   ClickClient(kOpenButton.center());
   ASSERT_TRUE(PollUntil([&] { return fs::exists(PartialBook()) && fs::file_size(PartialBook()) > 6000000; }, 30000))
       << "the download never got going";
-  service_.KillWorkers();
+  service_->KillWorkers();
   ASSERT_TRUE(PollUntil([&] { return home_->OpenedFiles().size() > openedBefore; }, 60000))
       << "the book was never opened after the cut";
   EXPECT_EQ(fs::path(home_->OpenedFiles().back()), Book());
   EXPECT_TRUE(ReadFileBytes(Book()) == ReadFileBytes(served)) << "the book differs from the one the service serves";
   EXPECT_FALSE(fs::exists(PartialBook()));
   std::vector<std::string> resumed;
-  const std::vector<std::string> requests = service_.AccessLog();
+  const std::vector<std::string> requests = service_->AccessLog();
   for (std::size_t i = requestsBefore; i < requests.size(); ++i)
     if (requests[i].find("slow-20mb") != std::string::npos && requests[i].find("\" 206 ") != std::string::npos)
       resumed.push_back(requests[i]);
@@ -607,6 +617,28 @@ TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn
   for (const auto& entry : fs::directory_iterator(ProgramFolder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
         << "left behind: " << entry.path();
+}
+
+// The demo build copied without the service.env that scripts/run.sh writes
+// beside it cannot reach any service: it says so and ends.
+TEST_F(ProgramEndToEnd, TheDemoBuildWithoutItsServiceFileSaysSoAndEnds) {
+  home_ = std::make_unique<e2e::DesktopHome>();
+  folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const QString errorCaption = U("澄页电子教科书下载");
+  x11::WindowId box = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        box = x_.FindWindowTitled(errorCaption, program_.Pid());
+        return box != 0 || !program_.Running();
+      },
+      30000));
+  ASSERT_NE(box, 0u) << "the program ended without an error box";
+  EXPECT_EQ(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u) << "a window that could reach no service";
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(program_.WaitForExit(10000)) << "the program went on after the error box";
+  EXPECT_EQ(program_.ExitCode(), 1);
 }
 
 }  // namespace
