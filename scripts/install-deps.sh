@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth imagemagick xdotool python3 python3-xlib
   nginx-light openssl libnss3-tools xdg-utils libx11-dev libxtst-dev
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream iproute2 util-linux
 )
 
 missing=()

@@ -169,16 +169,16 @@ class ProgramEndToEnd : public ::testing::Test {
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
   }
 
-  // Spawns the program from its folder; the clock for the start-up figures
-  // starts here.
-  void StartProgram() {
+  // Spawns the program from its folder, or the one given; the clock for the
+  // start-up figures starts here.
+  void StartProgram(const fs::path& installed = {}, std::optional<QProcessEnvironment> environment = std::nullopt) {
+    const fs::path program = installed.empty() ? folder_->Program() : installed;
     x_.MovePointer(kPointerParking);
     window_ = 0;
     sinceSpawn_.start();
-    ASSERT_TRUE(program_.Start(folder_->Program(), home_->Environment(), log_))
-        << "cannot start " << folder_->Program();
-    std::printf("program %ld started in %s; its output goes to %s\n", program_.Pid(), ProgramFolder().c_str(),
-                log_.c_str());
+    ASSERT_TRUE(program_.Start(program, environment.value_or(home_->Environment()), log_))
+        << "cannot start " << program;
+    std::printf("program %ld started from %s; its output goes to %s\n", program_.Pid(), program.c_str(), log_.c_str());
   }
 
   void WaitForWindow() {
@@ -639,6 +639,155 @@ TEST_F(ProgramEndToEnd, TheDemoBuildWithoutItsServiceFileSaysSoAndEnds) {
   x_.PressKey("Return");
   ASSERT_TRUE(program_.WaitForExit(10000)) << "the program went on after the error box";
   EXPECT_EQ(program_.ExitCode(), 1);
+}
+
+// The package as a person installs it: cpack makes it from this build,
+// apt-get installs it, the program starts from /usr/bin with a fresh home,
+// imports, downloads a book and is closed, and apt-get purge takes it away
+// again. The packaged program is this build's program for a sample service
+// on 127.0.0.1:443 (chengye-textbooks-package-test); CTest runs this test in
+// a network namespace of its own, where that port is always free.
+class InstalledPackage : public ProgramEndToEnd {
+ protected:
+  void TearDown() override {
+    ProgramEndToEnd::TearDown();
+    // A failed test must not leave the package behind, nor what a program
+    // that took /usr/bin for its own folder wrote there.
+    if (installed_) {
+      QString output;
+      if (Apt({QStringLiteral("purge"), QStringLiteral("chengye-textbooks")}, &output) != 0)
+        ADD_FAILURE() << "apt-get purge after the failure: " << output.toStdString();
+    }
+    std::error_code ec;
+    for (const fs::path& stray : strays_) fs::remove_all(stray, ec);
+  }
+
+  static int Apt(QStringList arguments, QString* output) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+    arguments.prepend(QStringLiteral("-y"));
+    // Another apt or dpkg at work holds the lock: wait for it.
+    arguments.prepend(QStringLiteral("-oDPkg::Lock::Timeout=120"));
+    return e2e::RunCommand(QStringLiteral("apt-get"), arguments, environment, 300000, output);
+  }
+
+  // Every package the machine knows, with its version and state.
+  static std::string PackageStates() {
+    QString output;
+    e2e::RunCommand(QStringLiteral("dpkg-query"),
+                    {QStringLiteral("-W"), QStringLiteral("-f=${binary:Package} ${Version} ${db:Status-Abbrev}\\n")},
+                    QProcessEnvironment::systemEnvironment(), 60000, &output);
+    return output.toStdString();
+  }
+
+  static bool KnownToDpkg() {
+    return e2e::RunCommand(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("chengye-textbooks")},
+                           QProcessEnvironment::systemEnvironment(), 60000) == 0;
+  }
+
+  static std::vector<fs::path> PackageFiles() {
+    QString output;
+    e2e::RunCommand(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("chengye-textbooks")},
+                    QProcessEnvironment::systemEnvironment(), 60000, &output);
+    std::vector<fs::path> files;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (fs::is_regular_file(line.toStdString())) files.emplace_back(line.toStdString());
+    return files;
+  }
+
+  bool installed_ = false;
+  // The program's files beside it in /usr/bin, which were not there before.
+  std::vector<fs::path> strays_;
+};
+
+TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstallsCleanly) {
+  ASSERT_FALSE(KnownToDpkg()) << "chengye-textbooks is already installed here; this test installs and removes it, "
+                                 "so remove it first: apt-get purge chengye-textbooks";
+  const std::string packagesBefore = PackageStates();
+  const fs::path program = "/usr/bin/chengye-textbooks";
+  for (const char* name : {"books.xl", "assets"}) {
+    ASSERT_FALSE(fs::exists(program.parent_path() / name)) << program.parent_path() / name << " is there already";
+    strays_.push_back(program.parent_path() / name);
+  }
+
+  // The package, from this build's tree.
+  TempDir packageDir;
+  QElapsedTimer timer;
+  timer.start();
+  QString output;
+  ASSERT_EQ(e2e::RunCommand(QStringLiteral(CPACK_COMMAND),
+                            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                             QStringLiteral(PACKAGE_TEST_CPACK_CONFIG), QStringLiteral("-B"),
+                             QString::fromStdString(packageDir.path().string())},
+                            QProcessEnvironment::systemEnvironment(), 300000, &output),
+            0)
+      << output.toStdString();
+  PrintFigure("cpack -G DEB", Milliseconds(timer));
+  const fs::path package = packageDir / "chengye-textbooks_1.3_amd64.deb";
+  ASSERT_TRUE(fs::exists(package)) << output.toStdString();
+
+  timer.start();
+  ASSERT_EQ(Apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"),
+                 QString::fromStdString(package.string())},
+                &output),
+            0)
+      << output.toStdString();
+  installed_ = true;
+  PrintFigure("apt-get install ./chengye-textbooks_1.3_amd64.deb", Milliseconds(timer));
+  ASSERT_TRUE(fs::is_regular_file(program));
+  const std::vector<fs::path> files = PackageFiles();
+  EXPECT_EQ(files.size(), 7u) << "the program, its desktop entry, four icons and its metainfo";
+
+  ASSERT_NO_FATAL_FAILURE(StartService(PACKAGE_TEST_SERVICE_DIR, e2e::SampleServiceControl::Ports{443, 80}));
+  const FilterExpectation all = ExpectedStageFilter(service_info_, 0);
+  ASSERT_EQ(all.listed, 3000);
+
+  // A fresh home as a Chinese desktop sets it up, with no XDG variables: the
+  // program finds its folders from HOME and user-dirs.dirs alone.
+  home_ = std::make_unique<e2e::DesktopHome>();
+  const fs::path home = home_->Path();
+  {
+    std::ofstream userDirs(home / ".config" / "user-dirs.dirs");
+    userDirs << "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+  }
+  QProcessEnvironment environment = home_->Environment();
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program, environment));
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const QImage bar = GrabStatusBar();
+        return PanelShows(bar, kActivityPanel, U("读取完成")) && PanelShows(bar, kCataloguePanel, U("总数 3000"));
+      },
+      90000))
+      << "no \"读取完成\" with \"总数 3000\" from the installed program";
+
+  ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
+  x_.FocusWindow(window_);
+  ClickClient(kFirstRowTitle);
+  OpenTimes open;
+  const std::optional<fs::path> opened = OpenAndWaitForHandler(&open, 60000);
+  ASSERT_TRUE(opened.has_value()) << "the PDF handler was never started";
+  EXPECT_EQ(opened->parent_path(), home / "下载" / "澄页教科书");
+  EXPECT_TRUE(ReadFileBytes(*opened) == ReadFileBytes(ServedPdf(service_info_, all.firstId)))
+      << *opened << " is not the PDF the service serves for " << all.firstId;
+
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const fs::path cache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
+  ASSERT_TRUE(fs::exists(cache)) << "no books.xl in the user's data folder after the close";
+  EXPECT_EQ(fs::file_size(cache), 1050000u);
+  EXPECT_FALSE(fs::exists(program.parent_path() / "books.xl"));
+  EXPECT_FALSE(fs::exists(program.parent_path() / "assets"));
+
+  timer.start();
+  ASSERT_EQ(Apt({QStringLiteral("purge"), QStringLiteral("chengye-textbooks")}, &output), 0) << output.toStdString();
+  installed_ = false;
+  PrintFigure("apt-get purge chengye-textbooks", Milliseconds(timer));
+  EXPECT_FALSE(KnownToDpkg());
+  for (const fs::path& file : files) EXPECT_FALSE(fs::exists(file)) << "left behind: " << file;
+  EXPECT_EQ(PackageStates(), packagesBefore) << "the machine's packages are not as they were";
 }
 
 }  // namespace
