@@ -1,28 +1,4 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the sample service on loopback and
-# the program built for it. Everything works without a network. Closing the
-# window stops the service again.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh"
-BUILD_DIR=$build BUILD_TARGETS=chengye-textbooks-demo "$root/scripts/build.sh"
-
-ports=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^DEMO_HTTPS_PORT:STRING=//p;s/^DEMO_HTTP_PORT:STRING=//p' | tr '\n' ' ')
-read -r https_port http_port <<<"$ports"
-service=$build/demo-service
-# The page images come over plain HTTP on loopback: the embedded browser
-# trusts only the desktop's own certificate store, and the demo leaves that
-# alone.
-SAMPLE_HTTPS_PORT=$https_port SAMPLE_HTTP_PORT=$http_port \
-  "$root/tools/sample-service/start.sh" "$service" --plain-preview
-trap '"$root/tools/sample-service/stop.sh" "$service"' EXIT
-
-# books.xl and assets/ go beside the program, so it gets a folder of its own.
-program=$build/demo-program
-mkdir -p "$program"
-cp "$build/src/app/chengye-textbooks-demo" "$program/"
-echo "Demo program folder: $program (delete books.xl there to fetch the catalogue again)"
-# The browser engine's sandbox cannot run as root.
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$program/chengye-textbooks-demo"
+# The program for the sample service, also when the build is set up for a
+# real one: scripts/run.sh --sample-service.
+exec "$(dirname "$0")/run.sh" --sample-service "$@"

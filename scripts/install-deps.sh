@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests, the demo and the
+# package need.
 # Packages already present are not touched, so a second run costs a second.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth imagemagick xdotool python3 python3-xlib
   nginx-light openssl libnss3-tools xdg-utils libx11-dev libxtst-dev openbox
+  dpkg-dev desktop-file-utils appstream iproute2 util-linux
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix and checks that the program,
-# its desktop entry and its icons land where desktops look for them.
+# its desktop entry, its icons and its AppStream metadata land where
+# desktops and software centres look for them, and pass their validators.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -15,6 +16,13 @@ for size in 16 32 48 64; do
   expect "$icon"
   identify -format '%w %h' "$prefix/$icon" | grep -qx "$size $size" || { echo "wrong size: $icon"; exit 1; }
 done
+[ "$(ls "$prefix/bin")" = chengye-textbooks ] || { echo "more than the program in bin/: $(ls "$prefix/bin")"; exit 1; }
 grep -qx 'Exec=chengye-textbooks' "$prefix/share/applications/chengye-textbooks.desktop"
 grep -qx 'Icon=chengye-textbooks' "$prefix/share/applications/chengye-textbooks.desktop"
+desktop-file-validate "$prefix/share/applications/chengye-textbooks.desktop"
+metainfo=share/metainfo/io.github.chengye_textbooks.chengye_textbooks.metainfo.xml
+expect "$metainfo"
+# Also checks that the desktop entry the metadata names is installed.
+appstreamcli validate-tree --no-net --strict "$prefix" >/dev/null ||
+  { appstreamcli validate-tree --no-net --strict "$prefix"; exit 1; }
 echo "installed as expected"

@@ -2,7 +2,9 @@
 #include <csignal>
 
 #include "BuildSettings.h"
+#include "ServiceBeside.h"
 #include "ui/Application.h"
+#include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
 #include "ui/UnitMain.h"
 
@@ -20,11 +22,18 @@ int main(int argc, char** argv) {
   app.setWindowIcon(icon);
   app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
 
+  const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;
-  settings.Places = DataPlacesFor(QCoreApplication::applicationDirPath().toStdString());
+  settings.Places = DataPlacesFor(folder);
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;
   settings.Fetch.ExtraCaBundle = CaBundle;
+  if (ServiceBesideProgram && !error_report::Guard([&] {
+        const TServiceAddress service = ReadServiceBeside(folder);
+        settings.CatalogueHost = settings.ResourceHost = service.Host;
+        settings.Fetch.ExtraCaBundle = service.CaBundle;
+      }))
+    return 1;
 
   TfrmMain frmMain(std::move(settings));
   frmMain.show();

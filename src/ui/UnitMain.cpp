@@ -237,6 +237,7 @@ void TfrmMain::FormClose() {
   // good. Row 1 holds a title only once books were listed; an empty list
   // must not overwrite a catalogue saved earlier.
   if (!catalogueWhole_ || sgBooks->Cells(1, 1).empty()) return;
+  MakeCatalogueFolder(settings_.Places);
   SaveBooks(*books_, settings_.Places.CatalogueFolder / BooksFileName);
 }
 

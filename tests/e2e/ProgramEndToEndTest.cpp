@@ -135,16 +135,23 @@ class ProgramEndToEnd : public ::testing::Test {
       ReportProgramState();
     }
     program_.Kill();
-    service_.Stop();
+    if (service_) service_->Stop();
   }
 
   // --- setting up ---------------------------------------------------------
 
-  void StartService() {
-    const QString problem = service_.Start();
+  // The sample service on whatever loopback ports are free, unless told
+  // where and on which ports.
+  void StartService(const fs::path& workDir = {},
+                    std::optional<e2e::SampleServiceControl::Ports> ports = std::nullopt) {
+    serviceDir_ = workDir.empty() ? ownServiceDir_.path() : workDir;
+    service_ = std::make_unique<e2e::SampleServiceControl>(serviceDir_, ports);
+    const QString problem = service_->Start();
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    service_info_ = SampleService::Load();
+    service_info_ = SampleService::Load(serviceDir_);
   }
+
+  int ServicePort() const { return std::stoi(service_info_.host.substr(service_info_.host.rfind(':') + 1)); }
 
   // A file under the build folder, named after the running test.
   static fs::path Artifact(const std::string& suffix) {
@@ -152,7 +159,8 @@ class ProgramEndToEnd : public ::testing::Test {
     return fs::path(E2E_ARTIFACT_DIR) / (name + "-" + suffix);
   }
 
-  void MakeProgramFolder() { folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM); }
+  // A copy of the demo build with the running service's address beside it.
+  void MakeProgramFolder() { folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM, serviceDir_); }
   const fs::path& ProgramFolder() const { return folder_->Path(); }
 
   void MakeHome() {
@@ -161,16 +169,16 @@ class ProgramEndToEnd : public ::testing::Test {
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
   }
 
-  // Spawns the program from its folder; the clock for the start-up figures
-  // starts here.
-  void StartProgram() {
+  // Spawns the program from its folder, or the one given; the clock for the
+  // start-up figures starts here.
+  void StartProgram(const fs::path& installed = {}, std::optional<QProcessEnvironment> environment = std::nullopt) {
+    const fs::path program = installed.empty() ? folder_->Program() : installed;
     x_.MovePointer(kPointerParking);
     window_ = 0;
     sinceSpawn_.start();
-    ASSERT_TRUE(program_.Start(folder_->Program(), home_->Environment(), log_))
-        << "cannot start " << folder_->Program();
-    std::printf("program %ld started in %s; its output goes to %s\n", program_.Pid(), ProgramFolder().c_str(),
-                log_.c_str());
+    ASSERT_TRUE(program_.Start(program, environment.value_or(home_->Environment()), log_))
+        << "cannot start " << program;
+    std::printf("program %ld started from %s; its output goes to %s\n", program_.Pid(), program.c_str(), log_.c_str());
   }
 
   void WaitForWindow() {
@@ -348,7 +356,9 @@ class ProgramEndToEnd : public ::testing::Test {
   }
 
   x11::XSession x_;
-  e2e::SampleServiceControl service_{SAMPLE_SERVICE_DIR, DEMO_HTTPS_PORT, DEMO_HTTP_PORT};
+  TempDir ownServiceDir_;  // outlives the service run in it
+  fs::path serviceDir_;
+  std::unique_ptr<e2e::SampleServiceControl> service_;
   SampleService service_info_;
   std::unique_ptr<e2e::DesktopHome> home_;
   std::unique_ptr<e2e::ProgramFolder> folder_;
@@ -433,7 +443,7 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
   EXPECT_EQ(fs::file_size(cache), 1050000u);
 
   // Second start, with the service gone: the same books, from the cache.
-  service_.Stop();
+  service_->Stop();
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForWindow());
   double cachedMs = 0;
@@ -504,9 +514,9 @@ TEST_F(ProgramEndToEnd, OpensATwentyMegabyteBook) {
 
 // An established connection to the service, seen from the kernel: the
 // program is inside a fetch, whether or not the server answers.
-bool ConnectedToTheService() {
+bool ConnectedToTheService(int servicePort) {
   char port[8];
-  std::snprintf(port, sizeof port, ":%04X", DEMO_HTTPS_PORT);
+  std::snprintf(port, sizeof port, ":%04X", servicePort);
   std::ifstream tcp("/proc/net/tcp");
   std::string line;
   std::getline(tcp, line);  // the column names
@@ -527,16 +537,16 @@ TEST_F(ProgramEndToEnd, AClosedWindowEndsTheProgramWithinASecondWhateverTheNetwo
 
   // The first start's import, with the service frozen.
   MakeProgramFolder();
-  service_.Freeze();
+  service_->Freeze();
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForWindow());
-  ASSERT_TRUE(PollUntil(ConnectedToTheService, 30000)) << "the import never connected";
+  ASSERT_TRUE(PollUntil([&] { return ConnectedToTheService(ServicePort()); }, 30000)) << "the import never connected";
   const double importClose = CloseAndTimeTheExit(10000);
   ASSERT_GE(importClose, 0) << "the program did not end after the close during the import";
   PrintFigure("close during an import the server never answers: close to exit", importClose);
   EXPECT_LT(importClose, 1000);
   EXPECT_FALSE(fs::exists(ProgramFolder() / "books.xl")) << "an interrupted import is never saved";
-  service_.Thaw();
+  service_->Thaw();
 
   // A download at a home line's pace.
   ASSERT_NO_FATAL_FAILURE(StartWithOneBook("slow-20mb"));
@@ -562,18 +572,18 @@ TEST_F(ProgramEndToEnd, ADownloadCutHalfwayContinuesAndOpensTheWholeBook) {
   const fs::path served = ServedPdf(service_info_, "big-20mb");
 
   const std::size_t openedBefore = home_->OpenedFiles().size();
-  const std::size_t requestsBefore = service_.AccessLog().size();
+  const std::size_t requestsBefore = service_->AccessLog().size();
   ClickClient(kOpenButton.center());
   ASSERT_TRUE(PollUntil([&] { return fs::exists(PartialBook()) && fs::file_size(PartialBook()) > 6000000; }, 30000))
       << "the download never got going";
-  service_.KillWorkers();
+  service_->KillWorkers();
   ASSERT_TRUE(PollUntil([&] { return home_->OpenedFiles().size() > openedBefore; }, 60000))
       << "the book was never opened after the cut";
   EXPECT_EQ(fs::path(home_->OpenedFiles().back()), Book());
   EXPECT_TRUE(ReadFileBytes(Book()) == ReadFileBytes(served)) << "the book differs from the one the service serves";
   EXPECT_FALSE(fs::exists(PartialBook()));
   std::vector<std::string> resumed;
-  const std::vector<std::string> requests = service_.AccessLog();
+  const std::vector<std::string> requests = service_->AccessLog();
   for (std::size_t i = requestsBefore; i < requests.size(); ++i)
     if (requests[i].find("slow-20mb") != std::string::npos && requests[i].find("\" 206 ") != std::string::npos)
       resumed.push_back(requests[i]);
@@ -607,6 +617,177 @@ TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn
   for (const auto& entry : fs::directory_iterator(ProgramFolder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
         << "left behind: " << entry.path();
+}
+
+// The demo build copied without the service.env that scripts/run.sh writes
+// beside it cannot reach any service: it says so and ends.
+TEST_F(ProgramEndToEnd, TheDemoBuildWithoutItsServiceFileSaysSoAndEnds) {
+  home_ = std::make_unique<e2e::DesktopHome>();
+  folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const QString errorCaption = U("澄页电子教科书下载");
+  x11::WindowId box = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        box = x_.FindWindowTitled(errorCaption, program_.Pid());
+        return box != 0 || !program_.Running();
+      },
+      30000));
+  ASSERT_NE(box, 0u) << "the program ended without an error box";
+  EXPECT_EQ(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u) << "a window that could reach no service";
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(program_.WaitForExit(10000)) << "the program went on after the error box";
+  EXPECT_EQ(program_.ExitCode(), 1);
+}
+
+// The package as a person installs it: cpack makes it from this build,
+// apt-get installs it, the program starts from /usr/bin with a fresh home,
+// imports, downloads a book and is closed, and apt-get purge takes it away
+// again. The packaged program is this build's program for a sample service
+// on 127.0.0.1:443 (chengye-textbooks-package-test); CTest runs this test in
+// a network namespace of its own, where that port is always free.
+class InstalledPackage : public ProgramEndToEnd {
+ protected:
+  void TearDown() override {
+    ProgramEndToEnd::TearDown();
+    // A failed test must not leave the package behind, nor what a program
+    // that took /usr/bin for its own folder wrote there.
+    if (installed_) {
+      QString output;
+      if (Apt({QStringLiteral("purge"), QStringLiteral("chengye-textbooks")}, &output) != 0)
+        ADD_FAILURE() << "apt-get purge after the failure: " << output.toStdString();
+    }
+    std::error_code ec;
+    for (const fs::path& stray : strays_) fs::remove_all(stray, ec);
+  }
+
+  static int Apt(QStringList arguments, QString* output) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+    arguments.prepend(QStringLiteral("-y"));
+    // Another apt or dpkg at work holds the lock: wait for it.
+    arguments.prepend(QStringLiteral("-oDPkg::Lock::Timeout=120"));
+    return e2e::RunCommand(QStringLiteral("apt-get"), arguments, environment, 300000, output);
+  }
+
+  // Every package the machine knows, with its version and state.
+  static std::string PackageStates() {
+    QString output;
+    e2e::RunCommand(QStringLiteral("dpkg-query"),
+                    {QStringLiteral("-W"), QStringLiteral("-f=${binary:Package} ${Version} ${db:Status-Abbrev}\\n")},
+                    QProcessEnvironment::systemEnvironment(), 60000, &output);
+    return output.toStdString();
+  }
+
+  static bool KnownToDpkg() {
+    return e2e::RunCommand(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("chengye-textbooks")},
+                           QProcessEnvironment::systemEnvironment(), 60000) == 0;
+  }
+
+  static std::vector<fs::path> PackageFiles() {
+    QString output;
+    e2e::RunCommand(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("chengye-textbooks")},
+                    QProcessEnvironment::systemEnvironment(), 60000, &output);
+    std::vector<fs::path> files;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (fs::is_regular_file(line.toStdString())) files.emplace_back(line.toStdString());
+    return files;
+  }
+
+  bool installed_ = false;
+  // The program's files beside it in /usr/bin, which were not there before.
+  std::vector<fs::path> strays_;
+};
+
+TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstallsCleanly) {
+  ASSERT_FALSE(KnownToDpkg()) << "chengye-textbooks is already installed here; this test installs and removes it, "
+                                 "so remove it first: apt-get purge chengye-textbooks";
+  const std::string packagesBefore = PackageStates();
+  const fs::path program = "/usr/bin/chengye-textbooks";
+  for (const char* name : {"books.xl", "assets"}) {
+    ASSERT_FALSE(fs::exists(program.parent_path() / name)) << program.parent_path() / name << " is there already";
+    strays_.push_back(program.parent_path() / name);
+  }
+
+  // The package, from this build's tree.
+  TempDir packageDir;
+  QElapsedTimer timer;
+  timer.start();
+  QString output;
+  ASSERT_EQ(e2e::RunCommand(QStringLiteral(CPACK_COMMAND),
+                            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                             QStringLiteral(PACKAGE_TEST_CPACK_CONFIG), QStringLiteral("-B"),
+                             QString::fromStdString(packageDir.path().string())},
+                            QProcessEnvironment::systemEnvironment(), 300000, &output),
+            0)
+      << output.toStdString();
+  PrintFigure("cpack -G DEB", Milliseconds(timer));
+  const fs::path package = packageDir / "chengye-textbooks_1.3_amd64.deb";
+  ASSERT_TRUE(fs::exists(package)) << output.toStdString();
+
+  timer.start();
+  ASSERT_EQ(Apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"),
+                 QString::fromStdString(package.string())},
+                &output),
+            0)
+      << output.toStdString();
+  installed_ = true;
+  PrintFigure("apt-get install ./chengye-textbooks_1.3_amd64.deb", Milliseconds(timer));
+  ASSERT_TRUE(fs::is_regular_file(program));
+  const std::vector<fs::path> files = PackageFiles();
+  EXPECT_EQ(files.size(), 7u) << "the program, its desktop entry, four icons and its metainfo";
+
+  ASSERT_NO_FATAL_FAILURE(StartService(PACKAGE_TEST_SERVICE_DIR, e2e::SampleServiceControl::Ports{443, 80}));
+  const FilterExpectation all = ExpectedStageFilter(service_info_, 0);
+  ASSERT_EQ(all.listed, 3000);
+
+  // A fresh home as a Chinese desktop sets it up, with no XDG variables: the
+  // program finds its folders from HOME and user-dirs.dirs alone.
+  home_ = std::make_unique<e2e::DesktopHome>();
+  const fs::path home = home_->Path();
+  {
+    std::ofstream userDirs(home / ".config" / "user-dirs.dirs");
+    userDirs << "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+  }
+  QProcessEnvironment environment = home_->Environment();
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program, environment));
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const QImage bar = GrabStatusBar();
+        return PanelShows(bar, kActivityPanel, U("读取完成")) && PanelShows(bar, kCataloguePanel, U("总数 3000"));
+      },
+      90000))
+      << "no \"读取完成\" with \"总数 3000\" from the installed program";
+
+  ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
+  x_.FocusWindow(window_);
+  ClickClient(kFirstRowTitle);
+  OpenTimes open;
+  const std::optional<fs::path> opened = OpenAndWaitForHandler(&open, 60000);
+  ASSERT_TRUE(opened.has_value()) << "the PDF handler was never started";
+  EXPECT_EQ(opened->parent_path(), home / "下载" / "澄页教科书");
+  EXPECT_TRUE(ReadFileBytes(*opened) == ReadFileBytes(ServedPdf(service_info_, all.firstId)))
+      << *opened << " is not the PDF the service serves for " << all.firstId;
+
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const fs::path cache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
+  ASSERT_TRUE(fs::exists(cache)) << "no books.xl in the user's data folder after the close";
+  EXPECT_EQ(fs::file_size(cache), 1050000u);
+  EXPECT_FALSE(fs::exists(program.parent_path() / "books.xl"));
+  EXPECT_FALSE(fs::exists(program.parent_path() / "assets"));
+
+  timer.start();
+  ASSERT_EQ(Apt({QStringLiteral("purge"), QStringLiteral("chengye-textbooks")}, &output), 0) << output.toStdString();
+  installed_ = false;
+  PrintFigure("apt-get purge chengye-textbooks", Milliseconds(timer));
+  EXPECT_FALSE(KnownToDpkg());
+  for (const fs::path& file : files) EXPECT_FALSE(fs::exists(file)) << "left behind: " << file;
+  EXPECT_EQ(PackageStates(), packagesBefore) << "the machine's packages are not as they were";
 }
 
 }  // namespace

@@ -40,25 +40,23 @@ int RunCommand(const QString& program, const QStringList& arguments, const QProc
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-SampleServiceControl::SampleServiceControl(std::filesystem::path workDir, int httpsPort, int httpPort)
-    : workDir_(std::move(workDir)), httpsPort_(httpsPort), httpPort_(httpPort) {}
+SampleServiceControl::SampleServiceControl(std::filesystem::path workDir, std::optional<Ports> ports)
+    : workDir_(std::move(workDir)), ports_(ports) {}
 
 SampleServiceControl::~SampleServiceControl() { Stop(); }
 
 QString SampleServiceControl::Start() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("SAMPLE_HTTPS_PORT"), QString::number(httpsPort_));
-  environment.insert(QStringLiteral("SAMPLE_HTTP_PORT"), QString::number(httpPort_));
+  environment.remove(QStringLiteral("SAMPLE_HTTPS_PORT"));
+  environment.remove(QStringLiteral("SAMPLE_HTTP_PORT"));
+  if (ports_) {
+    environment.insert(QStringLiteral("SAMPLE_HTTPS_PORT"), QString::number(ports_->https));
+    environment.insert(QStringLiteral("SAMPLE_HTTP_PORT"), QString::number(ports_->http));
+  }
   QString output;
   const int code =
       RunCommand(QStringLiteral(SAMPLE_SERVICE_TOOLS "/start.sh"), {Q(workDir_)}, environment, 120000, &output);
-  if (code != 0) {
-    return QStringLiteral("start.sh failed (%1); are ports %2/%3 taken by another demo service?\n%4")
-        .arg(code)
-        .arg(httpsPort_)
-        .arg(httpPort_)
-        .arg(output);
-  }
+  if (code != 0) return QStringLiteral("start.sh failed (%1):\n%2").arg(code).arg(output);
   running_ = true;
   return {};
 }
@@ -171,9 +169,12 @@ std::vector<std::string> DesktopHome::OpenedFiles() const {
   return files;
 }
 
-ProgramFolder::ProgramFolder(const std::filesystem::path& program) : program_(dir_.path() / program.filename()) {
+ProgramFolder::ProgramFolder(const std::filesystem::path& program,
+                             const std::optional<std::filesystem::path>& serviceDir)
+    : program_(dir_.path() / program.filename()) {
   std::filesystem::copy_file(program, program_);
   std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+  if (serviceDir) std::filesystem::copy_file(*serviceDir / "service.env", dir_.path() / "service.env");
 }
 
 ProgramProcess::ProgramProcess() : process_(std::make_unique<QProcess>()) {}

@@ -1,8 +1,7 @@
 #pragma once
 // What the end-to-end test sets up around the real program: the sample
-// service on the ports the demo build has compiled in, a throw-away desktop
-// home whose PDF handler is a recorder, a program folder of its own, and the
-// program as a child process.
+// service, a throw-away desktop home whose PDF handler is a recorder, a
+// program folder of its own, and the program as a child process.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -24,10 +23,15 @@ namespace e2e {
 int RunCommand(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                int timeoutMs, QString* output = nullptr);
 
-// tools/sample-service in a given work folder, on fixed ports.
+// tools/sample-service in a given work folder, on the ports given or on
+// whatever ports are free.
 class SampleServiceControl {
  public:
-  SampleServiceControl(std::filesystem::path workDir, int httpsPort, int httpPort);
+  struct Ports {
+    int https;
+    int http;
+  };
+  explicit SampleServiceControl(std::filesystem::path workDir, std::optional<Ports> ports = std::nullopt);
   ~SampleServiceControl();  // stops it if it runs
 
   // Empty on success, otherwise what went wrong.
@@ -49,8 +53,7 @@ class SampleServiceControl {
   void Signal(int signal, bool master);
 
   std::filesystem::path workDir_;
-  int httpsPort_;
-  int httpPort_;
+  std::optional<Ports> ports_;
   bool running_ = false;
 };
 
@@ -75,10 +78,13 @@ class DesktopHome {
 };
 
 // A fresh folder holding a copy of the program: books.xl and assets/ are
-// written beside the program file.
+// written beside the program file. With `serviceDir`, the sample service's
+// service.env goes beside it too, as scripts/run.sh puts it there for the
+// demo build.
 class ProgramFolder {
  public:
-  explicit ProgramFolder(const std::filesystem::path& program);
+  explicit ProgramFolder(const std::filesystem::path& program,
+                         const std::optional<std::filesystem::path>& serviceDir = std::nullopt);
   const std::filesystem::path& Path() const { return dir_.path(); }
   const std::filesystem::path& Program() const { return program_; }
 

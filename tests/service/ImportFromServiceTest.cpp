@@ -13,7 +13,7 @@
 namespace {
 
 TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
-  const SampleService service = SampleService::Load();
+  const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
   const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
   auto books = std::make_unique<TBookTable>();
   RecordingView view;

@@ -1,6 +1,7 @@
 #pragma once
-// The sample service that CTest starts behind nginx before the tests that
-// need it (fixture "sample_service"), read from its service.env.
+// A running sample service (tools/sample-service), read from the service.env
+// in its work folder: the one CTest starts behind nginx before the tests that
+// need it (fixture "sample_service"), or one a test starts itself.
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -18,8 +19,8 @@ struct SampleService {
   std::filesystem::path summary;   // catalogue-summary.json
   std::filesystem::path www;       // document root
 
-  static SampleService Load() {
-    const std::filesystem::path env = std::filesystem::path(SAMPLE_SERVICE_DIR) / "service.env";
+  static SampleService Load(const std::filesystem::path& workDir) {
+    const std::filesystem::path env = workDir / "service.env";
     std::ifstream in(env);
     if (!in) ADD_FAILURE() << "the sample service is not running: no " << env;
     std::map<std::string, std::string> values;

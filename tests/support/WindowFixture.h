@@ -21,8 +21,9 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     error_report::SetHandler(
         [this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
+    // A writable program folder keeps its files beside the program.
+    std::filesystem::create_directories(folder_ / "program");
     settings_.Places = DataPlacesFor(folder_ / "program");
-    std::filesystem::create_directories(settings_.Places.CatalogueFolder);
     // Nothing listens there: without books.xl the import fails at once.
     settings_.CatalogueHost = "127.0.0.1:1";
     settings_.ResourceHost = "127.0.0.1:1";

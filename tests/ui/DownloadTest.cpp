@@ -24,7 +24,7 @@ class Download : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    service_ = SampleService::Load();
+    service_ = SampleService::Load(SAMPLE_SERVICE_DIR);
     settings_.ResourceHost = service_.host;
     settings_.Fetch.ExtraCaBundle = service_.caBundle;
     settings_.Retry.Delays = {10ms, 20ms, 40ms};

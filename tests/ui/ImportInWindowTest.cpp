@@ -24,7 +24,7 @@ namespace {
 using ImportInWindow = WindowFixture;
 
 TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
-  const SampleService service = SampleService::Load();
+  const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
   settings_.CatalogueHost = service.host;
   settings_.Fetch.ExtraCaBundle = service.caBundle;
   auto& w = Window();

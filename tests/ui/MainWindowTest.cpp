@@ -364,7 +364,8 @@ TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   auto& w = Started();
   ASSERT_EQ(w.sgBooks->RowCount(), 4);
   w.show();
-  std::filesystem::remove_all(Folder());  // nowhere to save to
+  std::filesystem::remove_all(Folder());
+  WriteFileBytes(Folder(), "");  // a file where the folder was: nowhere to save to
 
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
@@ -373,8 +374,20 @@ TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   EXPECT_TRUE(Errors()[0].second.contains(QString::fromStdString((Folder() / "books.xl").string())));
   EXPECT_TRUE(Errors()[0].second.endsWith(QLatin1Char('.')));
 
-  std::filesystem::create_directories(Folder());
+  std::filesystem::remove(Folder());
   EXPECT_TRUE(w.close()) << "the next close tries again";
+}
+
+// An installed program's data folder does not exist before its first save.
+TEST_F(MainWindow, CloseMakesTheCatalogueFolderWhenItIsMissing) {
+  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
+  auto& w = Started();
+  ASSERT_EQ(w.sgBooks->RowCount(), 4);
+  std::filesystem::remove_all(Folder());
+
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
 }
 
 TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAboveIt) {

@@ -151,7 +151,7 @@ TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
 
 // The real engine loads the real page image from the sample service.
 TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
-  const SampleService service = SampleService::Load();
+  const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
   WriteBooksFile(Folder() / "books.xl",
                  {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
   Shown();

@@ -127,6 +127,20 @@ expect "$alternate/$html_id.pkg/pdf.pdf" 200 "$default_size" "$pdf" || true
 expect "$alternate/$first_id.pkg/pdf.pdf" 404 20480 "$html" || true
 expect "https://$HOST/" 404 20480 "$html" || true
 
+# Fixed ports that are taken (here by the running service): the start fails
+# at once, in one line that names the port and the setting to change.
+free_port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+for fixed in "$HTTPS_PORT $free_port SAMPLE_HTTPS_PORT" "$free_port $HTTP_PORT SAMPLE_HTTP_PORT"; do
+  read -r https http setting <<<"$fixed"
+  taken=$([[ $setting == SAMPLE_HTTPS_PORT ]] && echo "$https" || echo "$http")
+  if message=$(SAMPLE_HTTPS_PORT=$https SAMPLE_HTTP_PORT=$http "$here/start.sh" "$tmp/taken" 2>&1); then
+    fail "start.sh on taken port $taken succeeded"
+    "$here/stop.sh" "$tmp/taken"
+  elif [[ $(wc -l <<<"$message") -ne 1 || $message != *"port $taken "*"$setting"* ]]; then
+    fail "start.sh on taken port $taken said: $message"
+  fi
+done
+
 # A second start on the same folder replaces the running server.
 old_pid=$(cat "$work/nginx.pid")
 "$here/start.sh" "$work" >/dev/null

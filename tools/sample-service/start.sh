@@ -9,6 +9,7 @@
 #                    port, for a browser that cannot be told to trust the CA
 # SAMPLE_HTTPS_PORT and SAMPLE_HTTP_PORT, when both set, fix the ports, so that
 # a program built with the host compiled in can be demonstrated repeatedly.
+# A fixed port that is taken fails the start in one line that names it.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,6 +51,28 @@ work=$(cd "$work_arg" && pwd -P)
 "$here/stop.sh" "$work" || die "could not stop the service already running in $work"
 rm -f "$work/service.env"
 mkdir -p "$work/tls" "$work/logs" "$work/tmp"
+
+port_taken() {
+  local name
+  [[ $1 == "$SAMPLE_HTTPS_PORT" ]] && name=SAMPLE_HTTPS_PORT || name=SAMPLE_HTTP_PORT
+  die "port $1 on 127.0.0.1 is in use; set $name to a free port, or leave SAMPLE_HTTPS_PORT and SAMPLE_HTTP_PORT unset to take free ones"
+}
+
+# Fixed ports are tried before anything is generated, as nginx binds them
+# (SO_REUSEADDR), so that a taken one fails at once.
+if [[ -n ${SAMPLE_HTTPS_PORT:-} ]]; then
+  for port in "$SAMPLE_HTTPS_PORT" "$SAMPLE_HTTP_PORT"; do
+    "$python" - "$port" <<'EOF' || port_taken "$port"
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(1)
+EOF
+  done
+fi
 
 make_certificates() {
   local tls=$work/tls
@@ -228,9 +251,12 @@ for attempt in 1 2 3; do
     started=1
     break
   fi
-  if [[ -n ${SAMPLE_HTTPS_PORT:-} ]] ||
-     ! grep -q "Address already in use" "$work/logs/start.log"; then
+  if ! grep -q "Address already in use" "$work/logs/start.log"; then
     die "nginx did not start: $(cat "$work/logs/start.log")"
+  fi
+  # Taken since the check above.
+  if [[ -n ${SAMPLE_HTTPS_PORT:-} ]]; then
+    port_taken "$(grep -o -m1 '127\.0\.0\.1:[0-9]*' "$work/logs/start.log" | cut -d: -f2)"
   fi
 done
 [[ $started -eq 1 ]] || die "nginx found no free ports after $attempt attempts"
