@@ -46,7 +46,10 @@ void TProgressBoard::Ended(std::size_t book, const download::TDownloadOutcome& o
 
 void TProgressBoard::Tick() {
   const Clock::time_point now = Clock::now();
-  for (auto& [book, running] : running_) running.Rate.Add(now, running.Last.Bytes);
+  // From its first report on: a download that continues a partial file
+  // starts far above zero.
+  for (auto& [book, running] : running_)
+    if (running.Last.Bytes > 0) running.Rate.Add(now, running.Last.Bytes);
   if (columns_ > 0) {
     Erase();
     Draw();
