@@ -15,28 +15,19 @@
 //
 // is one such import process: exit status 0 once 3000 books are stored.
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LineRelay.h"
+#include "ProcessRun.h"
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class NullView : public TCatalogueView {
  public:
@@ -45,58 +36,6 @@ class NullView : public TCatalogueView {
   void SetStatusText(int, std::string_view) override {}
   void RepaintStatus() override {}
 };
-
-std::map<std::string, std::string> ReadEnv(const std::filesystem::path& file) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return values;
-}
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-struct ProcessRun {
-  double seconds = 0;
-  long maxRssKb = 0;
-  bool ok = false;
-};
-
-// Runs a program to its end: wall time from fork to exit, and its peak
-// resident memory.
-ProcessRun RunProcess(std::vector<std::string> args) {
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ProcessRun run;
-  run.seconds = Seconds(Clock::now() - start);
-  run.maxRssKb = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!run.ok) std::fprintf(stderr, "failed: %s\n", args[0].c_str());
-  return run;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {values.front(), median, values.back()};
-}
 
 // One import in this process, as the program makes it. With a relay host,
 // every fetch goes there instead: the version file names the part files by
@@ -168,7 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SERVICE_DIR import\n", argv[0]);
     return 2;
   }
-  auto env = ReadEnv(std::filesystem::path(argv[1]) / "service.env");
+  auto env = ReadServiceEnv(argv[1]);
   const std::string host = env["HOST"];
   const std::string ca = env["CA_BUNDLE"];
   if (mode == "import-once") return ImportOnce(host, ca, argc >= 4 ? argv[3] : "");

@@ -16,4 +16,6 @@ service=$(mktemp -d)
 trap '"$root/tools/sample-service/stop.sh" "$service"; rm -rf "$service"' EXIT
 "$root/tools/sample-service/start.sh" "$service" --big >/dev/null
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" import
+echo "== companion"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/cli_bench" "$service"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" download
