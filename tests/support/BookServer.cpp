@@ -46,6 +46,7 @@ std::vector<std::string> BookServer::Requests() {
 }
 
 void BookServer::Serve(ScriptedTlsServer::Connection& c) {
+  bool answering = true;
   const int now = ++atOnce_;
   for (int most = mostAtOnce_; now > most && !mostAtOnce_.compare_exchange_weak(most, now);) {
   }
@@ -67,11 +68,11 @@ void BookServer::Serve(ScriptedTlsServer::Connection& c) {
     etag = etag_;
   }
   switch (reply) {
-    case Reply::Status503: Status(c, "503 Service Unavailable"); break;
-    case Reply::Status429: Status(c, "429 Too Many Requests"); break;
-    case Reply::Status404: Status(c, "404 Not Found"); break;
-    case Reply::Unsatisfiable: Status(c, "416 Range Not Satisfiable"); break;
-    case Reply::Html: Send(c, "200 OK", "Content-Type: text/html\r\n", kHtml, true); break;
+    case Reply::Status503: Status(c, "503 Service Unavailable", answering); break;
+    case Reply::Status429: Status(c, "429 Too Many Requests", answering); break;
+    case Reply::Status404: Status(c, "404 Not Found", answering); break;
+    case Reply::Unsatisfiable: Status(c, "416 Range Not Satisfiable", answering); break;
+    case Reply::Html: Send(c, "200 OK", "Content-Type: text/html\r\n", kHtml, true, answering); break;
     default: {
       std::uint64_t from = 0;
       if (reply == Reply::Range && range.rfind("bytes=", 0) == 0 && ifRange == etag)
@@ -82,21 +83,29 @@ void BookServer::Serve(ScriptedTlsServer::Connection& c) {
         headers += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(book.size() - 1) + "/" +
                    std::to_string(book.size()) + "\r\n";
       const bool cut = reply == Reply::CutHalfway || reply == Reply::CutNoTag;
-      Send(c, from > 0 ? "206 Partial Content" : "200 OK", headers, book.substr(from), !cut);
+      Send(c, from > 0 ? "206 Partial Content" : "200 OK", headers, book.substr(from), !cut, answering);
     }
   }
-  --atOnce_;
+  Answered(answering);
+}
+
+// Once the last piece of a reply is on its way: the client cannot have it,
+// and start its next download, any sooner.
+void BookServer::Answered(bool& answering) {
+  if (answering) --atOnce_;
+  answering = false;
 }
 
 // A body announced whole; `complete` false sends only its first half and
 // drops the connection.
 void BookServer::Send(ScriptedTlsServer::Connection& c, const std::string& status, const std::string& headers,
-                      const std::string& body, bool complete) {
+                      const std::string& body, bool complete, bool& answering) {
   c.Send("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n");
   const std::size_t end = complete ? body.size() : body.size() / 2;
   for (std::size_t offset = 0; offset < end; offset += 16384) {
     const std::size_t piece = std::min<std::size_t>(16384, end - offset);
+    if (offset + piece == end) Answered(answering);
     if (!c.Send(std::string_view(body).substr(offset, piece))) return;
     sent_ += piece;
     if (pace_.load().count() > 0) c.Pause(pace_);
@@ -104,6 +113,6 @@ void BookServer::Send(ScriptedTlsServer::Connection& c, const std::string& statu
   if (complete) c.CloseCleanly();
 }
 
-void BookServer::Status(ScriptedTlsServer::Connection& c, const std::string& status) {
-  Send(c, status, "Content-Type: text/html\r\n", "<html>" + status + "</html>", true);
+void BookServer::Status(ScriptedTlsServer::Connection& c, const std::string& status, bool& answering) {
+  Send(c, status, "Content-Type: text/html\r\n", "<html>" + status + "</html>", true, answering);
 }

@@ -46,14 +46,16 @@ class BookServer {
   // "<folder> <Range> <If-Range>" for each request.
   std::vector<std::string> Requests();
   std::uint64_t BytesSent() const { return sent_; }
-  // The most requests it was answering at the same time.
+  // The most requests it was answering at the same time, a request
+  // counting until the last piece of its reply goes out.
   int MostAtOnce() const { return mostAtOnce_; }
 
  private:
   void Serve(ScriptedTlsServer::Connection& c);
   void Send(ScriptedTlsServer::Connection& c, const std::string& status, const std::string& headers,
-            const std::string& body, bool complete);
-  void Status(ScriptedTlsServer::Connection& c, const std::string& status);
+            const std::string& body, bool complete, bool& answering);
+  void Status(ScriptedTlsServer::Connection& c, const std::string& status, bool& answering);
+  void Answered(bool& answering);
 
   std::mutex mutex_;
   std::string book_;
