@@ -51,11 +51,17 @@ void PrintJson(const std::vector<TListedBook>& listed, std::ostream& out) {
   out << (listed.empty() ? "]\n" : "\n]\n");
 }
 
+// Columns as wide as what they show, up to a width that leaves room on a
+// terminal line; a longer title or edition pushes only the rest of its own
+// line.
+constexpr int kWidestTitle = 40;
+constexpr int kWidestEdition = 12;
+
 void PrintLines(const std::vector<TListedBook>& listed, std::ostream& out) {
   int titleWidth = 0, editionWidth = 0;
   for (const TListedBook& b : listed) {
-    titleWidth = std::max(titleWidth, DisplayWidth(b.Title));
-    editionWidth = std::max(editionWidth, DisplayWidth(b.Edition));
+    titleWidth = std::max(titleWidth, std::min(DisplayWidth(b.Title), kWidestTitle));
+    editionWidth = std::max(editionWidth, std::min(DisplayWidth(b.Edition), kWidestEdition));
   }
   for (const TListedBook& b : listed) {
     char index[16];

@@ -87,7 +87,8 @@ int ItemOrThrow(std::span<const std::string_view> items, const std::string& name
   if (name.empty()) return 0;
   if (const auto item = ItemNamed(items, name)) return *item;
   std::string message = std::string("未知的") + what + "“" + name + "”";
-  if (items.size() <= 15)
+  // The stages and subjects fit on the line; the editions take a table.
+  if (items.size() <= filter_items::Subjects().size())
     message += "，可选：" + Joined(items);
   else
     message += "，可选的名称见 --help";
@@ -158,16 +159,10 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
   app.option_defaults()->group("选项")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_help_flag("-h,--help", "显示帮助并退出");
   app.allow_extras();
-  app.footer(
-      "例：\n"
-      "  " +
-      program +
-      " list --stage 初中 --subject 数学\n"
-      "  " +
-      program +
-      " download --stage 小学 --edition 人教版 --jobs 4\n"
-      "\n"
-      "退出状态：0 全部下载完成或早已下载，1 有书下载失败，2 参数有误，130 被 Ctrl+C 中断");
+  app.require_subcommand(0, 1);
+  const std::string examples = "例：\n  " + program + " list --stage 初中 --subject 数学\n  " + program +
+                               " download --stage 小学 --edition 人教版 --jobs 4\n\n";
+  app.footer(examples + "退出状态：0 全部下载完成或早已下载，1 有书下载失败，2 参数有误，130 被 Ctrl+C 中断");
 
   TRawArguments raw;
   CLI::App* list = app.add_subcommand("list", "列出书目：每行一本，依次为序号、书名、版本、是否已下载");

@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, BadArguments,
     ::testing::Values(BadArgumentsCase{"NoCommand", {}, "缺少命令"},
                       BadArgumentsCase{"UnknownCommand", {"fetch"}, "未知的命令“fetch”"},
+                      BadArgumentsCase{"TwoCommands", {"list", "download"}, "无法识别的参数：download"},
                       BadArgumentsCase{"UnknownStage", {"list", "--stage", "大学"}, "未知的年段“大学”"},
                       BadArgumentsCase{"UnknownSubject", {"download", "--subject", "天文"}, "未知的科目“天文”"},
                       BadArgumentsCase{"UnknownEdition", {"list", "--edition", "新编版"}, "未知的版本“新编版”"},
