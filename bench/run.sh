@@ -19,3 +19,5 @@ NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" impo
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/download_bench" "$service"
 echo "== preview during a download"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/preview_bench" "$service" 2>/dev/null
+echo "== companion"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/cli_bench" "$service"

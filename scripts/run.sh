@@ -45,15 +45,16 @@ fi
 
 echo "$reason: starting the program for the sample service on loopback" \
   "(scripts/run.sh -DCATALOGUE_HOST=... -DRESOURCE_HOST=... builds it for a real one)."
-cmake --build "$build" -j"$(nproc)" --target chengye-textbooks-demo
+cmake --build "$build" -j"$(nproc)" --target chengye-textbooks-demo chengye-textbooks-cli-demo
 
 # The program keeps books.xl and assets/ beside itself, so it gets a folder
 # of its own, and finds its service in service.env there. A copy, as
 # another run may still be using the one there.
 program=$build/demo-program
 mkdir -p "$program"
-cmp -s "$build/src/app/chengye-textbooks-demo" "$program/chengye-textbooks-demo" ||
-  cp --remove-destination "$build/src/app/chengye-textbooks-demo" "$program/"
+for built in chengye-textbooks-demo chengye-textbooks-cli-demo; do
+  cmp -s "$build/src/app/$built" "$program/$built" || cp --remove-destination "$build/src/app/$built" "$program/"
+done
 
 # A service of this run's own, so that another run or a test keeps its own.
 service=$(mktemp -d "$build/demo-service.XXXXXX")
@@ -78,4 +79,6 @@ if [[ -f $program/books.xl && $last_http != "$(sed -n 's/^HTTP_PORT=//p' "$servi
 fi
 cp "$service/service.env" "$program/service.env"
 echo "Sample service on https://$(sed -n 's/^HOST=//p' "$service/service.env"); the program keeps its files in $program."
+echo "While the window is open, its companion works on the same folder, e.g."
+echo "  NO_PROXY=127.0.0.1 $program/chengye-textbooks-cli-demo download --stage 初中 --subject 数学"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$program/chengye-textbooks-demo"

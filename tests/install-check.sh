@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix and checks that the program,
-# its desktop entry, its icons and its AppStream metadata land where
-# desktops and software centres look for them, and pass their validators.
+# its command-line companion beside it, its desktop entry, its icons and its
+# AppStream metadata land where desktops and software centres look for them,
+# and pass their validators.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expect() { [ -e "$prefix/$1" ] || { echo "missing after install: $1"; exit 1; }; }
-expect bin/chengye-textbooks
-[ -x "$prefix/bin/chengye-textbooks" ] || { echo "not executable: bin/chengye-textbooks"; exit 1; }
+for program in chengye-textbooks chengye-textbooks-cli; do
+  expect bin/$program
+  [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; exit 1; }
+done
 expect share/applications/chengye-textbooks.desktop
 for size in 16 32 48 64; do
   icon=share/icons/hicolor/${size}x${size}/apps/chengye-textbooks.png
   expect "$icon"
   identify -format '%w %h' "$prefix/$icon" | grep -qx "$size $size" || { echo "wrong size: $icon"; exit 1; }
 done
-[ "$(ls "$prefix/bin")" = chengye-textbooks ] || { echo "more than the program in bin/: $(ls "$prefix/bin")"; exit 1; }
+[ "$(ls "$prefix/bin" | tr '\n' ' ')" = "chengye-textbooks chengye-textbooks-cli " ] ||
+  { echo "more than the program and its companion in bin/: $(ls "$prefix/bin")"; exit 1; }
 grep -qx 'Exec=chengye-textbooks' "$prefix/share/applications/chengye-textbooks.desktop"
 grep -qx 'Icon=chengye-textbooks' "$prefix/share/applications/chengye-textbooks.desktop"
 desktop-file-validate "$prefix/share/applications/chengye-textbooks.desktop"

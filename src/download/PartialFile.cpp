@@ -36,7 +36,9 @@ std::filesystem::path TPartialFile::PartialPathOf(const std::filesystem::path& b
 
 std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path& book) {
   const std::filesystem::path partial = PartialPathOf(book);
-  const int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Appends land at the end whatever was cut off before, without a seek per
+  // block: a block is only 8 KB, and a system call costs.
+  const int fd = ::open(partial.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) Fail(TFileError::Action::Create, partial);
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     std::unique_ptr<TPartialFile> file(new TPartialFile(fd, partial, true));
@@ -49,7 +51,7 @@ std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path&
   const std::string pattern = TemporaryPattern(book).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int privateFd = ::mkostemp(name.data(), O_CLOEXEC);
+  const int privateFd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
   if (privateFd < 0) Fail(TFileError::Action::Create, book);
   ::flock(privateFd, LOCK_EX);
   // mkstemp makes the file private; the finished book gets the usual
@@ -78,7 +80,7 @@ std::optional<TResumePoint> TPartialFile::ResumeFrom(const std::string& url) con
 }
 
 void TPartialFile::StartOver(const std::string& url, const std::string& validator) {
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail(TFileError::Action::Write, path_);
+  if (::ftruncate(fd_, 0) != 0) Fail(TFileError::Action::Write, path_);
   size_ = 0;
   unflushed_ = 0;
   if (!resumable_) return;
@@ -92,7 +94,6 @@ void TPartialFile::StartOver(const std::string& url, const std::string& validato
 }
 
 void TPartialFile::Append(const char* data, std::size_t size) {
-  if (::lseek(fd_, 0, SEEK_END) < 0) Fail(TFileError::Action::Write, path_);
   const std::uint64_t start = size_;
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);

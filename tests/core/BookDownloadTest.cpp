@@ -9,7 +9,7 @@
 #include "download/PartialFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileError.h"
-#include "support/ScriptedTlsServer.h"
+#include "support/BookServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -17,131 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using download::TDownloadEnd;
-
-std::string Pdf(std::size_t size) { return "%PDF-1.4\n" + TestServer::Pattern(size - 9); }
-
-const std::string kHtml = "<html><body>" + std::string(20000, 'x') + "</body></html>";
-
-// What the server does with one request for a book.
-enum class Reply {
-  Whole,          // 200, the whole book, with its ETag
-  WholeNoTag,     // 200 without any validator
-  CutHalfway,     // the book's headers, then half its bytes, then a dropped connection
-  CutNoTag,       // the same without any validator
-  Range,          // 206 from the asked byte when If-Range matches, else 200
-  RangeIgnored,   // 200 whatever was asked
-  Unsatisfiable,  // 416
-  Status503,
-  Status429,
-  Status404,
-  Html,  // an HTML page with status 200
-};
-
-// A resource server for one book under both of its addresses, each address
-// answering its requests from a script, one reply per request, the last
-// reply repeated.
-class BookServer {
- public:
-  explicit BookServer(const std::filesystem::path& caFile, std::string book = Pdf(100000))
-      : book_(std::move(book)), server_(caFile, [this](ScriptedTlsServer::Connection& c) { Serve(c); }) {}
-
-  void Script(const std::string& folder, std::vector<Reply> replies) {
-    std::lock_guard lock(mutex_);
-    scripts_[folder] = std::move(replies);
-  }
-  void ChangeBook(std::string book, std::string etag) {
-    std::lock_guard lock(mutex_);
-    book_ = std::move(book);
-    etag_ = std::move(etag);
-  }
-
-  std::string Url(const std::string& folder) const {
-    return server_.Url("/edu_product/esp/" + folder + "/b.pkg/pdf.pdf");
-  }
-  std::string Book() {
-    std::lock_guard lock(mutex_);
-    return book_;
-  }
-  // "<folder> <Range> <If-Range>" for each request.
-  std::vector<std::string> Requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-  std::uint64_t BytesSent() const { return sent_; }
-
- private:
-  static std::string Header(const std::string& request, const std::string& name) {
-    const std::size_t at = request.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
-    const std::size_t from = at + name.size() + 4;
-    return request.substr(from, request.find("\r\n", from) - from);
-  }
-
-  void Serve(ScriptedTlsServer::Connection& c) {
-    const std::string& request = c.Request();
-    const std::size_t folderStart = request.find("/esp/") + 5;
-    const std::string folder = request.substr(folderStart, request.find('/', folderStart) - folderStart);
-    const std::string range = Header(request, "Range");
-    const std::string ifRange = Header(request, "If-Range");
-    Reply reply;
-    std::string book;
-    std::string etag;
-    {
-      std::lock_guard lock(mutex_);
-      auto& script = scripts_[folder];
-      const std::size_t n = served_[folder]++;
-      reply = script.empty() ? Reply::Whole : script[std::min(n, script.size() - 1)];
-      requests_.push_back(folder + " " + range + " " + ifRange);
-      book = book_;
-      etag = etag_;
-    }
-    switch (reply) {
-      case Reply::Status503: return Status(c, "503 Service Unavailable");
-      case Reply::Status429: return Status(c, "429 Too Many Requests");
-      case Reply::Status404: return Status(c, "404 Not Found");
-      case Reply::Unsatisfiable: return Status(c, "416 Range Not Satisfiable");
-      case Reply::Html: return Send(c, "200 OK", "Content-Type: text/html\r\n", kHtml, true);
-      default: break;
-    }
-    std::uint64_t from = 0;
-    if (reply == Reply::Range && range.rfind("bytes=", 0) == 0 && ifRange == etag) from = std::stoull(range.substr(6));
-    std::string headers = "Content-Type: application/pdf\r\n";
-    if (reply != Reply::WholeNoTag && reply != Reply::CutNoTag) headers += "ETag: " + etag + "\r\n";
-    if (from > 0)
-      headers += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(book.size() - 1) + "/" +
-                 std::to_string(book.size()) + "\r\n";
-    const bool cut = reply == Reply::CutHalfway || reply == Reply::CutNoTag;
-    Send(c, from > 0 ? "206 Partial Content" : "200 OK", headers, book.substr(from), !cut);
-  }
-
-  // A body announced whole; `complete` false sends only its first half and
-  // drops the connection.
-  void Send(ScriptedTlsServer::Connection& c, const std::string& status, const std::string& headers,
-            const std::string& body, bool complete) {
-    c.Send("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n");
-    const std::size_t end = complete ? body.size() : body.size() / 2;
-    for (std::size_t offset = 0; offset < end; offset += 16384) {
-      const std::size_t piece = std::min<std::size_t>(16384, end - offset);
-      if (!c.Send(std::string_view(body).substr(offset, piece))) return;
-      sent_ += piece;
-    }
-    if (complete) c.CloseCleanly();
-  }
-
-  void Status(ScriptedTlsServer::Connection& c, const std::string& status) {
-    Send(c, status, "Content-Type: text/html\r\n", "<html>" + status + "</html>", true);
-  }
-
-  std::mutex mutex_;
-  std::string book_;
-  std::string etag_ = "\"v1\"";
-  std::map<std::string, std::vector<Reply>> scripts_;
-  std::map<std::string, std::size_t> served_;
-  std::vector<std::string> requests_;
-  std::atomic<std::uint64_t> sent_{0};
-  ScriptedTlsServer server_;
-};
 
 class BookDownloadTest : public ::testing::Test {
  protected:

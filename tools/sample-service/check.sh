@@ -108,7 +108,7 @@ EOF
 if expect "$pdfs/$first_id.pkg/pdf.pdf" 200 "$default_size" "$pdf"; then
   [[ $(head -c 5 "$tmp/body") == %PDF- ]] || fail "default PDF does not start with %PDF-"
 fi
-for sized in size-999:999 size-1000:1000 size-9998:9998 size-9999:9999 big-20mb:20971520; do
+for sized in size-999:999 size-1000:1000 size-9998:9998 size-9999:9999 big-20mb:20971520 big-20mb-7:20971520; do
   expect "$pdfs/${sized%%:*}.pkg/pdf.pdf" 200 "${sized#*:}" "$pdf" || true
 done
 expect "$pdfs/missing.pkg/pdf.pdf" 404 20480 "$html" || true

@@ -175,6 +175,10 @@ http {
     server_tokens off;
 
     access_log $work/logs/access.log;
+    # What each reply sent against the range it answered: for tests that
+    # check a resumed download fetches only the rest.
+    log_format transfers '\$status \$body_bytes_sent "\$http_range" \$uri';
+    access_log $work/logs/transfers.log transfers;
     client_body_temp_path $work/tmp/body;
     proxy_temp_path $work/tmp/proxy;
     fastcgi_temp_path $work/tmp/fastcgi;
@@ -207,6 +211,11 @@ http {
 
         location = /edu_product/esp/assets_document/missing.pkg/pdf.pdf {
             return 404;
+        }
+        # The 20 MB book under as many ids as a benchmark wants, big-20mb-1,
+        # big-20mb-2, ...: a batch of distinct big books that take no disk.
+        location ~ ^/edu_product/esp/assets_document/big-20mb-[0-9]+\.pkg/pdf\.pdf\$ {
+            alias $work/www/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf;
         }
         # A few ids have a file of their own; every other id gets the sample.
         location ~ ^/edu_product/esp/assets_document/[^/]+\.pkg/pdf\.pdf\$ {

@@ -1,0 +1,71 @@
+#include "CatalogueLoad.h"
+
+#include <filesystem>
+
+#include "InterruptWaiter.h"
+#include "catalogue/Import.h"
+#include "catalogue/StartupLoad.h"
+#include "net/ConnectionShare.h"
+#include "net/FetchUrl.h"
+#include "text/CodePage.h"
+
+namespace cli {
+namespace {
+
+// The import's status texts; the list itself is printed later, filtered.
+class TStatusCollector final : public TCatalogueView {
+ public:
+  void SetCell(int, int, std::string_view) override {}
+  void SetRowCount(int) override {}
+  void SetStatusText(int panel, std::string_view text) override {
+    if (panel == 2) status_ = text;
+  }
+  void RepaintStatus() override {}
+
+  const std::string& Status() const { return status_; }
+
+ private:
+  std::string status_;
+};
+
+}  // namespace
+
+TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std::ostream& notes) {
+  TStatusCollector view;
+  net::TCancelSource cancel;
+  bool imported = false;
+  const bool whole = RunStartupLoad(books, view, context.Places.CatalogueFolder, [&] {
+    imported = true;
+    notes << "书目缓存还没有，正在从服务器获取书目 ..." << std::endl;
+    // The import's files come over one connection, which ends with it.
+    net::TConnectionShare connection;
+    TInterruptWaiter waiter(context.Interrupted, cancel);
+    net::TFetchHooks hooks;
+    hooks.Waiter = &waiter;
+    hooks.Cancel = &cancel;
+    hooks.Share = &connection;
+    return ImportCatalogue(books, view, context.CatalogueHost, [&](const std::string& url, std::size_t padding) {
+      return net::FetchUrl(url, padding, context.Fetch, hooks);
+    });
+  });
+  if (!whole) {
+    if (cancel.Cancelled()) return {TCatalogueLoad::TEnd::Interrupted, {}};
+    return {TCatalogueLoad::TEnd::Failed, "无法获取书目：" + gbk::ToUtf8(view.Status())};
+  }
+
+  // As the window does at its close: only a whole catalogue is kept, since
+  // while books.xl exists the catalogue is never fetched again.
+  if (imported && books.BookCount > 0) {
+    const std::filesystem::path file = context.Places.CatalogueFolder / BooksFileName;
+    try {
+      MakeCatalogueFolder(context.Places);
+      SaveBooks(books, file);
+      notes << "已获取书目 " << books.BookCount << " 本，保存在 " << file.string() << std::endl;
+    } catch (const std::exception& e) {
+      notes << "书目未能保存，下次运行将重新获取：" << e.what() << std::endl;
+    }
+  }
+  return {TCatalogueLoad::TEnd::Ready, {}};
+}
+
+}  // namespace cli

@@ -1,0 +1,71 @@
+#include "Cli.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "BookListing.h"
+#include "CatalogueLoad.h"
+#include "CliOptions.h"
+#include "DownloadCommand.h"
+#include "download/Leftovers.h"
+
+namespace cli {
+namespace {
+
+// The books the command works on: those named by index, else those the
+// filters and the search leave; an error when an index is not in the
+// catalogue.
+std::variant<std::vector<int>, TArgumentError> Chosen(const TBookTable& books, const TCliOptions& options) {
+  if (options.Indices.empty()) return ChooseBooks(books, options.Query);
+  for (const int n : options.Indices)
+    if (n > books.BookCount)
+      return TArgumentError{"书目中没有序号 " + std::to_string(n) + " 的书（序号从 1 到 " +
+                            std::to_string(books.BookCount) + "）"};
+  return options.Indices;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, const TCliContext& context, std::ostream& out, std::ostream& err) {
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+  const TParsedArguments parsed = ParseCliArguments(argc, argv);
+  if (const auto* help = std::get_if<THelpRequest>(&parsed)) {
+    out << help->Text;
+    return ExitDone;
+  }
+  if (const auto* error = std::get_if<TArgumentError>(&parsed)) {
+    err << program << ": " << error->Message << std::endl;
+    return ExitBadArguments;
+  }
+  const TCliOptions& options = std::get<TCliOptions>(parsed);
+
+  try {
+    download::RemoveAbandonedFiles(context.Places.CatalogueFolder, context.Places.BooksFolder);
+    auto books = std::make_unique<TBookTable>();
+    const TCatalogueLoad load = LoadCatalogue(*books, context, err);
+    if (load.End == TCatalogueLoad::TEnd::Interrupted) {
+      err << program << ": 已中断，书目没有保存" << std::endl;
+      return ExitInterrupted;
+    }
+    if (load.End == TCatalogueLoad::TEnd::Failed) {
+      err << program << ": " << load.Problem << std::endl;
+      return ExitFailed;
+    }
+    const auto chosen = Chosen(*books, options);
+    if (const auto* error = std::get_if<TArgumentError>(&chosen)) {
+      err << program << ": " << error->Message << std::endl;
+      return ExitBadArguments;
+    }
+    const std::vector<int>& records = std::get<std::vector<int>>(chosen);
+    if (options.Command == TCliOptions::TCommand::List) {
+      ListBooks(*books, records, context.Places, options.Json, out);
+      return ExitDone;
+    }
+    return RunDownload(*books, records, options, context, out);
+  } catch (const std::exception& e) {
+    err << program << ": " << e.what() << std::endl;
+    return ExitFailed;
+  }
+}
+
+}  // namespace cli

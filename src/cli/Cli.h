@@ -1,0 +1,14 @@
+#pragma once
+// The companion's commands, from the arguments to the exit status.
+
+#include <ostream>
+
+#include "CliContext.h"
+
+namespace cli {
+
+// Runs `list` or `download` as the arguments say: results and progress on
+// `out`, a bad argument or a failure on `err`. Returns the exit status.
+int RunCli(int argc, const char* const* argv, const TCliContext& context, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

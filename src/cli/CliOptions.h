@@ -1,0 +1,40 @@
+#pragma once
+// What the user asked for on the command line, checked as far as it can be
+// without the catalogue.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "BookChoice.h"
+
+namespace cli {
+
+inline constexpr int DefaultJobs = 3;
+inline constexpr int MaxJobs = 8;
+
+struct TCliOptions {
+  enum class TCommand { List, Download };
+  TCommand Command = TCommand::List;
+  TBookQuery Query;
+  std::vector<int> Indices;  // download INDEX...: these records, in this order
+  bool Json = false;
+  int Jobs = DefaultJobs;
+  bool DryRun = false;
+};
+
+// --help: the text to print, in the usual form.
+struct THelpRequest {
+  std::string Text;
+};
+
+// Arguments that make no sense: one line that says why, in UTF-8.
+struct TArgumentError {
+  std::string Message;
+};
+
+using TParsedArguments = std::variant<TCliOptions, THelpRequest, TArgumentError>;
+
+TParsedArguments ParseCliArguments(int argc, const char* const* argv);
+
+}  // namespace cli

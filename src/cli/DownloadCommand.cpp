@@ -1,0 +1,137 @@
+#include "DownloadCommand.h"
+
+#include <filesystem>
+#include <map>
+
+#include "BatchDownload.h"
+#include "ProgressBoard.h"
+#include "catalogue/Download.h"
+#include "net/ConnectionShare.h"
+#include "text/CodePage.h"
+
+namespace cli {
+namespace {
+
+struct TPlannedBook {
+  int Index = 0;
+  std::string Label;  // "#12 书名 版本"
+  std::string Url;
+  std::filesystem::path File;
+};
+
+struct TPlan {
+  std::vector<TPlannedBook> ToFetch;
+  std::vector<std::string> AlreadyThere;  // labels, for the dry run
+  std::vector<std::string> SameFile;
+};
+
+TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TCliContext& context) {
+  TPlan plan;
+  std::map<std::filesystem::path, int> firstWithFile;
+  for (const int n : chosen) {
+    const TBookInfo& book = books[n];
+    TPlannedBook planned;
+    planned.Index = n;
+    planned.Label =
+        "#" + std::to_string(n) + " " + gbk::ToUtf8(book.Title.View()) + " " + gbk::ToUtf8(book.Edition.View());
+    planned.Url = PdfUrl(context.ResourceHost, book.Id.View());
+    planned.File = LocalPdfPath(context.Places.BooksFolder, book.Title.View(), book.Edition.View());
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(planned.File, ec)) {
+      plan.AlreadyThere.push_back(planned.Label);
+    } else if (const auto [first, isNew] = firstWithFile.emplace(planned.File, n); !isNew) {
+      plan.SameFile.push_back(planned.Label + "（与 #" + std::to_string(first->second) + " 是同一个文件）");
+    } else {
+      plan.ToFetch.push_back(std::move(planned));
+    }
+  }
+  return plan;
+}
+
+int DryRun(const TPlan& plan, std::ostream& out) {
+  for (const TPlannedBook& book : plan.ToFetch) out << "下载 " << book.Label << " → " << book.File.string() << '\n';
+  for (const std::string& label : plan.AlreadyThere) out << "跳过 " << label << "（已下载）\n";
+  for (const std::string& label : plan.SameFile) out << "跳过 " << label << '\n';
+  out << "将下载 " << plan.ToFetch.size() << " 本，跳过 " << plan.AlreadyThere.size() + plan.SameFile.size() << " 本\n";
+  return ExitDone;
+}
+
+std::string Reason(const download::TDownloadOutcome& outcome) {
+  if (outcome.End != download::TDownloadEnd::FileError) return gbk::ToUtf8(outcome.Reason);
+  try {
+    std::rethrow_exception(outcome.Error);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// Collects the ends for the summary while the board shows them.
+class TEndCollector final : public TBatchObserver {
+ public:
+  explicit TEndCollector(TBatchObserver& board) : board_(board) {}
+
+  void Started(std::size_t book) override { board_.Started(book); }
+  void Progress(std::size_t book, const download::TDownloadProgress& p) override { board_.Progress(book, p); }
+  void Ended(std::size_t book, const download::TDownloadOutcome& outcome) override {
+    ends_.emplace_back(book, outcome);
+    board_.Ended(book, outcome);
+  }
+  void Tick() override { board_.Tick(); }
+
+  const std::vector<std::pair<std::size_t, download::TDownloadOutcome>>& Ends() const { return ends_; }
+
+ private:
+  TBatchObserver& board_;
+  std::vector<std::pair<std::size_t, download::TDownloadOutcome>> ends_;
+};
+
+}  // namespace
+
+int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
+                const TCliContext& context, std::ostream& out) {
+  const TPlan plan = MakePlan(books, chosen, context);
+  if (options.DryRun) return DryRun(plan, out);
+  const std::size_t skipped = plan.AlreadyThere.size() + plan.SameFile.size();
+
+  std::vector<download::TBookSource> sources;
+  std::vector<std::string> labels;
+  for (const TPlannedBook& book : plan.ToFetch) {
+    sources.push_back({{book.Url, download::AlternateAddress(book.Url)}, book.File});
+    labels.push_back(book.Label);
+  }
+  if (!sources.empty()) std::filesystem::create_directories(context.Places.BooksFolder);
+
+  TProgressBoard board(out, labels, context.TerminalColumns);
+  TEndCollector ends(board);
+  bool interrupted = context.Interrupted();
+  if (!interrupted && !sources.empty()) {
+    // Books come one after another over the same few connections.
+    net::TConnectionShare connections;
+    net::TTransferLoop loop(context.Fetch, &connections);
+    TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
+    interrupted = !batch.Run(loop, context.Interrupted);
+  }
+  board.Finish();
+
+  std::size_t done = 0;
+  std::vector<std::pair<std::size_t, download::TDownloadOutcome>> failures;
+  for (const auto& [book, outcome] : ends.Ends()) {
+    if (outcome.End == download::TDownloadEnd::Done) ++done;
+    if (outcome.End == download::TDownloadEnd::Failed || outcome.End == download::TDownloadEnd::FileError)
+      failures.emplace_back(book, outcome);
+  }
+  if (interrupted) {
+    out << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
+        << plan.ToFetch.size() - done - failures.size()
+        << " 本。已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载。\n";
+  } else {
+    out << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
+  }
+  for (const auto& [book, outcome] : failures)
+    out << "失败 " << labels[book] << "：" << Reason(outcome) << "\n    " << outcome.Url << '\n';
+  out.flush();
+  if (interrupted) return ExitInterrupted;
+  return failures.empty() ? ExitDone : ExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+#pragma once
+// UTF-8 text laid out in a terminal's columns, where a Chinese character
+// takes two columns and a Latin letter one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// The columns `utf8` takes on a terminal.
+int DisplayWidth(std::string_view utf8);
+
+// `utf8` cut to at most `columns` columns, at a character boundary, with
+// "…" standing for what was cut.
+std::string FitToWidth(std::string_view utf8, int columns);
+
+// `utf8` followed by blanks up to `columns` columns.
+std::string PadToWidth(std::string_view utf8, int columns);
+
+// "812 B", "20.0 MB": bytes in decimal units, as download tools show them.
+std::string ByteSize(std::uint64_t bytes);
+
+// "0:07", "12:34", "1:02:03".
+std::string Duration(std::int64_t seconds);
+
+}  // namespace cli

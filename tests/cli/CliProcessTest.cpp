@@ -1,0 +1,348 @@
+// The companion as a whole program: a copy of the demo build's
+// chengye-textbooks-cli in a folder of its own, with a books.xl written for
+// the test, against the sample service it finds in the service.env beside
+// it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <iomanip>
+#include <set>
+#include <sstream>
+
+#include "support/BooksFixture.h"
+#include "support/ChildProcess.h"
+#include "support/SampleService.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kBigBookSize = 20971520;
+
+// A folder holding a copy of the program: books.xl and assets/ lie beside it.
+class ProgramFolder {
+ public:
+  // The demo build finds its service in service.env beside it: a copy of
+  // `serviceFile`, or an address nobody listens on.
+  explicit ProgramFolder(const std::vector<FixtureBook>& books, const std::filesystem::path& serviceFile = {}) {
+    std::filesystem::copy_file(CLI_PROGRAM, program_);
+    WriteBooksFile(dir_ / "books.xl", books);
+    if (serviceFile.empty())
+      WriteFileBytes(dir_ / "service.env", "HOST=127.0.0.1:1\n");
+    else
+      std::filesystem::copy_file(serviceFile, dir_ / "service.env");
+  }
+
+  ChildProcess Start(const std::vector<std::string>& args) const { return ChildProcess(program_, args); }
+  std::filesystem::path Book(const std::string& name) const { return dir_ / "assets" / name; }
+  std::filesystem::path Part(const std::string& name) const { return dir_ / "assets" / (name + ".part"); }
+  std::uintmax_t SizeOf(const std::filesystem::path& file) const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+  }
+  // Every name in the folder, assets/ included.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path()))
+      names.push_back(std::filesystem::relative(e.path(), dir_.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path program_ = dir_ / "chengye-textbooks-cli";
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Five books, enough for an index to lie outside the catalogue.
+std::vector<FixtureBook> FiveBooks() { return NumberedBooks(5); }
+
+struct BadArgumentsCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;
+};
+
+void PrintTo(const BadArgumentsCase& c, std::ostream* os) { *os << c.name; }
+
+class BadArguments : public ::testing::TestWithParam<BadArgumentsCase> {};
+
+// Exit status 2, one line on standard error that says what is wrong, and
+// nothing done: no network, no folder, no file.
+TEST_P(BadArguments, OneLineAndStatusTwo) {
+  const BadArgumentsCase& c = GetParam();
+  const ProgramFolder folder(FiveBooks());
+  const auto before = folder.Files();
+  ChildProcess cli = folder.Start(c.args);
+
+  EXPECT_EQ(cli.Wait(10s), 2);
+  EXPECT_EQ(cli.Out(), "");
+  const std::string err = cli.Err();
+  EXPECT_EQ(Lines(err).size(), 1u) << err;
+  EXPECT_TRUE(err.ends_with("\n")) << err;
+  EXPECT_TRUE(Has(err, c.says)) << err;
+  EXPECT_EQ(folder.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BadArguments,
+    ::testing::Values(BadArgumentsCase{"NoCommand", {}, "缺少命令"},
+                      BadArgumentsCase{"UnknownCommand", {"fetch"}, "未知的命令“fetch”"},
+                      BadArgumentsCase{"TwoCommands", {"list", "download"}, "无法识别的参数：download"},
+                      BadArgumentsCase{"UnknownStage", {"list", "--stage", "大学"}, "未知的年段“大学”"},
+                      BadArgumentsCase{"UnknownSubject", {"download", "--subject", "天文"}, "未知的科目“天文”"},
+                      BadArgumentsCase{"UnknownEdition", {"list", "--edition", "新编版"}, "未知的版本“新编版”"},
+                      BadArgumentsCase{"OptionWithoutValue", {"list", "--stage"}, "--stage 缺少取值"},
+                      BadArgumentsCase{"UnknownOption", {"list", "--colour"}, "无法识别的参数：--colour"},
+                      BadArgumentsCase{"JobsZero", {"download", "--jobs", "0"}, "--jobs 须为 1 到 8"},
+                      BadArgumentsCase{"JobsNine", {"download", "--jobs", "9"}, "--jobs 须为 1 到 8"},
+                      BadArgumentsCase{"JobsNotANumber", {"download", "--jobs", "two"}, "--jobs 须为 1 到 8"},
+                      BadArgumentsCase{"IndexNotANumber", {"download", "3a"}, "序号须为 1 到 3000"},
+                      BadArgumentsCase{"IndexZero", {"download", "0"}, "序号须为 1 到 3000"},
+                      BadArgumentsCase{"IndexOutsideTheCatalogue", {"download", "2", "6"}, "书目中没有序号 6"},
+                      BadArgumentsCase{"IndexWithFilters", {"download", "2", "--subject", "数学"}, "不能再给筛选条件"},
+                      BadArgumentsCase{"IndexToList", {"list", "2"}, "无法识别的参数：2"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Help, InTheUsualFormForTheProgramAndEachCommand) {
+  const ProgramFolder folder(FiveBooks());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"download", "--help"}}) {
+    ChildProcess cli = folder.Start(args);
+    EXPECT_EQ(cli.Wait(10s), 0);
+    const std::string out = cli.Out();
+    EXPECT_TRUE(out.starts_with(args.size() == 1 ? "澄页" : "下载")) << out;
+    EXPECT_TRUE(Has(out, "用法: chengye-textbooks-cli")) << out;
+    EXPECT_TRUE(Has(out, args.size() == 1 ? "download" : "--jobs 数目")) << out;
+    EXPECT_EQ(cli.Err(), "");
+  }
+}
+
+// The sample service in a folder of its own, on whatever loopback ports are
+// free, for the tests of one process.
+class DemoService {
+ public:
+  DemoService() {
+    ChildProcess start(SAMPLE_SERVICE_TOOLS "/start.sh", {Dir().string()});
+    started_ = start.Wait(120s) == 0;
+    if (!started_) ADD_FAILURE() << "start.sh failed:\n" << start.Err();
+  }
+  ~DemoService() { ChildProcess(SAMPLE_SERVICE_TOOLS "/stop.sh", {Dir().string()}).Wait(30s); }
+
+  bool Started() const { return started_; }
+  SampleService Files() const { return SampleService::Load(Dir()); }
+  // What the demo build reads beside itself to find its service.
+  std::filesystem::path ServiceFile() const { return Dir() / "service.env"; }
+  std::filesystem::path Www(const std::string& path) const { return Files().www / path; }
+
+  // Kills nginx's workers, as a line that drops ends every connection;
+  // nginx starts new ones at once.
+  void KillWorkers() const {
+    std::ifstream pidFile(Dir() / "nginx.pid");
+    long master = 0;
+    pidFile >> master;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream status(entry.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("PPid:", 0) == 0) {
+          if (master > 0 && std::stol(line.substr(5)) == master)
+            ::kill(static_cast<pid_t>(std::stol(entry.path().filename())), SIGKILL);
+          break;
+        }
+    }
+  }
+
+  // One line per reply: "STATUS BODY_BYTES_SENT "RANGE" URI".
+  std::vector<std::string> Transfers() const { return Lines(ReadFileBytes(Dir() / "logs" / "transfers.log")); }
+
+ private:
+  const std::filesystem::path& Dir() const { return dir_.path(); }
+
+  TempDir dir_;
+  bool started_ = false;
+};
+
+struct Transfer {
+  int status;
+  std::uint64_t bytes;
+  std::string range;
+  std::string uri;
+};
+
+Transfer ReadTransfer(const std::string& line) {
+  Transfer t{};
+  std::istringstream in(line);
+  in >> t.status >> t.bytes >> std::quoted(t.range) >> t.uri;
+  return t;
+}
+
+// The transfers of one program run: the log's lines after `from`, for `id`.
+std::vector<Transfer> TransfersOf(const std::vector<std::string>& log, std::size_t from, const std::string& id) {
+  std::vector<Transfer> found;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    const Transfer t = ReadTransfer(log[i]);
+    if (Has(t.uri, "/" + id + ".pkg/")) found.push_back(t);
+  }
+  return found;
+}
+
+class WithService : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service_ = new DemoService; }
+  static void TearDownTestSuite() { delete service_; }
+  void SetUp() override { ASSERT_TRUE(service_->Started()); }
+
+  static DemoService* service_;
+};
+
+DemoService* WithService::service_ = nullptr;
+
+// A stage and a subject pick four books of eight: one whose connection
+// drops halfway (it continues from where it stopped), one that lies only
+// under the alternate address, one with an HTML page in its usual place.
+// Of the other two picked, one shares its file with another book and one is
+// there already. Every book arrives whole, and nothing else is left.
+TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
+  const SampleService files = service_->Files();
+  const std::string moved = files.Ids("only_alternate_ids").at(0);
+  const std::string html = files.Ids("html_in_place_ids").at(0);
+  const ProgramFolder folder({{"数学七年级上册", "人教版", "slow-20mb"},
+                              {"数学七年级下册", "人教版", moved},
+                              {"数学八年级上册", "人教版", html},
+                              {"数学八年级下册", "人教版", "size-9999"},
+                              {"数学八年级下册", "人教版", "size-9998"},
+                              {"数学九年级上册", "人教版", "size-1000"},
+                              {"语文七年级上册", "人教版", "missing"},
+                              {"数学一年级上册", "人教版", "missing"}},
+                             service_->ServiceFile());
+  std::filesystem::create_directories(folder.Book(""));
+  WriteFileBytes(folder.Book("数学九年级上册_人教版.pdf"), "downloaded before");
+  const std::vector<std::string> filter = {"download", "--stage", "初中", "--subject", "数学"};
+
+  std::vector<std::string> dryRun = filter;
+  dryRun.push_back("--dry-run");
+  const std::size_t logStart = service_->Transfers().size();
+  ChildProcess plan = folder.Start(dryRun);
+  ASSERT_EQ(plan.Wait(30s), 0) << plan.Err();
+  const std::vector<std::string> planned = Lines(plan.Out());
+  ASSERT_EQ(planned.size(), 7u) << plan.Out();
+  for (int n : {1, 2, 3, 4}) EXPECT_TRUE(Has(planned[n - 1], "下载 #" + std::to_string(n) + " ")) << planned[n - 1];
+  EXPECT_TRUE(Has(plan.Out(), "跳过 #6 数学九年级上册 人教版（已下载）"));
+  EXPECT_TRUE(Has(plan.Out(), "跳过 #5 数学八年级下册 人教版（与 #4 是同一个文件）"));
+  EXPECT_EQ(planned.back(), "将下载 4 本，跳过 2 本");
+  EXPECT_EQ(service_->Transfers().size(), logStart) << "a dry run fetches nothing";
+
+  std::vector<std::string> run = filter;
+  run.insert(run.end(), {"--jobs", "3"});
+  ChildProcess cli = folder.Start(run);
+  ASSERT_TRUE(WaitFor([&] { return folder.SizeOf(folder.Part("数学七年级上册_人教版.pdf")) >= (3u << 20); }, 30s));
+  service_->KillWorkers();
+  ASSERT_EQ(cli.Wait(60s), 0) << cli.Out() << cli.Err();
+
+  const std::string out = cli.Out();
+  EXPECT_TRUE(Has(out, "完成 4 本，跳过 2 本，失败 0 本")) << out;
+  EXPECT_FALSE(Has(out, "\x1b[")) << "plain lines when the output is no terminal";
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学七年级上册_人教版.pdf")) ==
+              ReadFileBytes(service_->Www("edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf")));
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学七年级下册_人教版.pdf")) ==
+              ReadFileBytes(service_->Www("edu_product/esp/assets/" + moved + ".pkg/pdf.pdf")));
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级上册_人教版.pdf")) ==
+              ReadFileBytes(service_->Www("edu_product/esp/assets/" + html + ".pkg/pdf.pdf")));
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版.pdf")) ==
+              ReadFileBytes(service_->Www("edu_product/esp/assets_document/size-9999.pkg/pdf.pdf")));
+  EXPECT_EQ(ReadFileBytes(folder.Book("数学九年级上册_人教版.pdf")), "downloaded before");
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"assets", "assets/数学七年级上册_人教版.pdf", "assets/数学七年级下册_人教版.pdf",
+                                      "assets/数学九年级上册_人教版.pdf", "assets/数学八年级上册_人教版.pdf",
+                                      "assets/数学八年级下册_人教版.pdf", "books.xl", "chengye-textbooks-cli",
+                                      "service.env"}));
+
+  const auto log = service_->Transfers();
+  const auto slow = TransfersOf(log, logStart, "slow-20mb");
+  ASSERT_FALSE(slow.empty());
+  EXPECT_EQ(slow.back().status, 206) << "the cut book continued where it stopped";
+  EXPECT_EQ(TransfersOf(log, logStart, "missing").size(), 0u) << "books outside the filter are never fetched";
+  EXPECT_EQ(TransfersOf(log, logStart, "size-9998").size(), 0u) << "a file is fetched once";
+  EXPECT_EQ(TransfersOf(log, logStart, "size-1000").size(), 0u) << "a book already there is not fetched";
+}
+
+// Ctrl+C while two books are on their way and a third waits: the running
+// ones keep what they got, nothing stands under a book's name, and the next
+// run fetches only the rest of each.
+TEST_F(WithService, AnInterruptedRunContinuesWhereItStopped) {
+  const ProgramFolder folder({{"物理八年级上册", "人教版", "slow-20mb"},
+                              {"物理八年级下册", "人教版", "slow-20mb"},
+                              {"物理九年级全一册", "人教版", "size-9999"}},
+                             service_->ServiceFile());
+  const std::vector<std::string> names = {"物理八年级上册_人教版.pdf", "物理八年级下册_人教版.pdf",
+                                          "物理九年级全一册_人教版.pdf"};
+
+  ChildProcess first = folder.Start({"download", "1", "2", "3", "--jobs", "2"});
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return folder.SizeOf(folder.Part(names[0])) >= (2u << 20) && folder.SizeOf(folder.Part(names[1])) >= (2u << 20);
+      },
+      30s));
+  first.Signal(SIGINT);
+  ASSERT_EQ(first.Wait(5s), 130) << first.Out() << first.Err();
+
+  EXPECT_TRUE(Has(first.Out(), "已中断：完成 0 本，跳过 0 本，失败 0 本，未完成 3 本")) << first.Out();
+  const std::uintmax_t kept[] = {folder.SizeOf(folder.Part(names[0])), folder.SizeOf(folder.Part(names[1]))};
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"assets", "assets/" + names[0] + ".part", "assets/" + names[1] + ".part",
+                                      "books.xl", "chengye-textbooks-cli", "service.env"}));
+  const std::size_t logStart = service_->Transfers().size();
+
+  ChildProcess second = folder.Start({"download", "1", "2", "3", "--jobs", "2"});
+  ASSERT_EQ(second.Wait(60s), 0) << second.Out() << second.Err();
+
+  EXPECT_TRUE(Has(second.Out(), "完成 3 本，跳过 0 本，失败 0 本")) << second.Out();
+  const std::string big = ReadFileBytes(service_->Www("edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf"));
+  EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
+  EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
+  EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) ==
+              ReadFileBytes(service_->Www("edu_product/esp/assets_document/size-9999.pkg/pdf.pdf")));
+  EXPECT_EQ(folder.Files().size(), 7u) << "no partial file is left";
+
+  // Each book's rest, from exactly where its partial file ended.
+  std::multiset<std::string> asked, expected;
+  for (const Transfer& t : TransfersOf(service_->Transfers(), logStart, "slow-20mb")) {
+    EXPECT_EQ(t.status, 206);
+    EXPECT_EQ(t.bytes, kBigBookSize - std::stoull(t.range.substr(6)));
+    asked.insert(t.range);
+  }
+  for (const auto size : kept) expected.insert("bytes=" + std::to_string(size) + "-");
+  EXPECT_EQ(asked, expected);
+}
+
+// A book that no address delivers: the others arrive, and the summary says
+// why it failed and where it was looked for.
+TEST_F(WithService, AFailureIsReportedWithItsReasonAndAddress) {
+  const ProgramFolder folder({{"英语七年级上册", "外研社版", "missing"}, {"英语七年级下册", "外研社版", "size-9999"}},
+                             service_->ServiceFile());
+
+  ChildProcess cli = folder.Start({"download", "--subject", "英语"});
+  ASSERT_EQ(cli.Wait(60s), 1) << cli.Out() << cli.Err();
+
+  const std::string out = cli.Out();
+  EXPECT_TRUE(Has(out, "完成 1 本，跳过 0 本，失败 1 本")) << out;
+  EXPECT_TRUE(Has(out, "失败 #1 英语七年级上册 外研社版：服务器答复 404\n    https://" + service_->Files().host +
+                           "/edu_product/esp/assets_document/missing.pkg/pdf.pdf\n"))
+      << out;
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"assets", "assets/英语七年级下册_外研社版.pdf", "books.xl",
+                                                      "chengye-textbooks-cli", "service.env"}));
+}
+
+}  // namespace

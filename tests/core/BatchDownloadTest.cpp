@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/BatchDownload.h"
+#include "download/PartialFile.h"
+#include "support/BookServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using download::TDownloadEnd;
+
+// Notes what the batch reports.
+class Recorder final : public cli::TBatchObserver {
+ public:
+  void Started(std::size_t book) override {
+    started.push_back(book);
+    mostRunning = std::max(mostRunning, static_cast<int>(started.size() - ends.size()));
+  }
+  void Progress(std::size_t book, const download::TDownloadProgress&) override { progressed.insert(book); }
+  void Ended(std::size_t book, const download::TDownloadOutcome& outcome) override {
+    ends.emplace_back(book, outcome.End);
+  }
+  void Tick() override { ++ticks; }
+
+  std::vector<std::size_t> started;
+  std::vector<std::pair<std::size_t, TDownloadEnd>> ends;
+  int mostRunning = 0;
+  std::set<std::size_t> progressed;
+  int ticks = 0;
+};
+
+class BatchDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.ExtraCaBundle = dir_ / "ca.pem";
+    std::filesystem::create_directories(books_);
+  }
+
+  std::vector<download::TBookSource> Sources(BookServer& server, int count) const {
+    std::vector<download::TBookSource> sources;
+    for (int k = 0; k < count; ++k)
+      sources.push_back({{server.Url("assets_document")}, books_ / ("book-" + std::to_string(k) + ".pdf")});
+    return sources;
+  }
+
+  TempDir dir_;
+  std::filesystem::path books_ = dir_ / "assets";
+  net::TFetchSettings settings_;
+};
+
+struct JobsCase {
+  int jobs;
+  int books;
+  int mostAtOnce;  // at the server
+};
+
+class BatchJobs : public BatchDownloadTest, public ::testing::WithParamInterface<JobsCase> {};
+
+TEST_P(BatchJobs, NeverMoreAtOnceThanAskedAndEveryBookArrives) {
+  const JobsCase& c = GetParam();
+  BookServer server(dir_ / "ca.pem", Pdf(200000));
+  // Slow enough that every download started overlaps the others.
+  server.SetPace(5ms);
+  Recorder recorder;
+  cli::TBatchDownload batch(Sources(server, c.books), c.jobs, {}, recorder);
+  net::TTransferLoop loop(settings_);
+
+  EXPECT_TRUE(batch.Run(loop, [] { return false; }));
+
+  EXPECT_EQ(server.MostAtOnce(), c.mostAtOnce);
+  EXPECT_EQ(recorder.mostRunning, c.mostAtOnce);
+  ASSERT_EQ(recorder.ends.size(), static_cast<std::size_t>(c.books));
+  for (const auto& [book, end] : recorder.ends) EXPECT_EQ(end, TDownloadEnd::Done) << "book " << book;
+  for (int k = 0; k < c.books; ++k)
+    EXPECT_TRUE(ReadFileBytes(books_ / ("book-" + std::to_string(k) + ".pdf")) == server.Book()) << k;
+  EXPECT_GT(recorder.ticks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BatchJobs, ::testing::Values(JobsCase{1, 3, 1}, JobsCase{3, 7, 3}, JobsCase{8, 5, 5}),
+                         [](const auto& p) { return "Jobs" + std::to_string(p.param.jobs); });
+
+// What Ctrl+C does to a batch: the running downloads end with their partial
+// files kept, and no further one starts.
+TEST_F(BatchDownloadTest, AnInterruptEndsTheRunningAndStartsNoMore) {
+  BookServer server(dir_ / "ca.pem", Pdf(2000000));
+  server.SetPace(10ms);
+  Recorder recorder;
+  cli::TBatchDownload batch(Sources(server, 4), 2, {}, recorder);
+  net::TTransferLoop loop(settings_);
+
+  // Once both running downloads have bytes worth keeping.
+  EXPECT_FALSE(batch.Run(loop, [&] { return recorder.progressed.size() == 2; }));
+
+  EXPECT_EQ(recorder.started, (std::vector<std::size_t>{0, 1}));
+  std::sort(recorder.ends.begin(), recorder.ends.end());
+  EXPECT_EQ(recorder.ends, (std::vector<std::pair<std::size_t, TDownloadEnd>>{{0, TDownloadEnd::Cancelled},
+                                                                              {1, TDownloadEnd::Cancelled}}));
+  for (int k = 0; k < 4; ++k) {
+    const auto book = books_ / ("book-" + std::to_string(k) + ".pdf");
+    EXPECT_FALSE(std::filesystem::exists(book)) << k;
+    EXPECT_EQ(std::filesystem::exists(download::TPartialFile::PartialPathOf(book)), k < 2) << k;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/ProgressBoard.h"
+#include "cli/TerminalText.h"
+
+namespace {
+
+const std::string kLabel = "#12 数学七年级上册 人教版";
+
+std::string Show(int columns) {
+  std::ostringstream out;
+  cli::TProgressBoard board(out, {kLabel}, columns);
+  board.Started(0);
+  board.Progress(0, {1000, 4000});
+  board.Tick();
+  download::TDownloadOutcome done;
+  done.End = download::TDownloadEnd::Done;
+  board.Ended(0, done);
+  board.Finish();
+  return out.str();
+}
+
+// In a file or a pipe: whole lines only, nothing redrawn.
+TEST(ProgressBoard, PlainLinesWhenTheOutputIsNoTerminal) {
+  EXPECT_EQ(Show(0), "开始 " + kLabel + "\n完成 " + kLabel + "（1.0 kB）\n");
+}
+
+// On a terminal: the running download's line, cut to the width so it never
+// wraps, then taken away for the line that says it is done.
+TEST(ProgressBoard, OnATerminalTheRunningLineFitsAndMakesWayForTheEnd) {
+  const std::string shown = Show(24);
+  const std::string erase = "\x1b[1A\r\x1b[J";
+  const std::size_t at = shown.find(erase);
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::string running = shown.substr(0, at);
+  EXPECT_TRUE(running.starts_with("   25%")) << running;
+  EXPECT_TRUE(running.ends_with("…\n")) << running;
+  EXPECT_EQ(cli::DisplayWidth(running.substr(0, running.size() - 1)), 23);
+  EXPECT_EQ(shown.substr(at + erase.size()), "完成 " + kLabel + "（1.0 kB）\n");
+}
+
+}  // namespace
