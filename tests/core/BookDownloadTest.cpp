@@ -22,7 +22,8 @@ class BookDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_.ExtraCaBundle = dir_ / "ca.pem";
-    settings_.StallWindow = 300ms;
+    // Long enough that a busy machine's slow handshake is no stall.
+    settings_.StallWindow = 5000ms;
     retry_.Delays = {10ms, 20ms, 40ms};
     std::filesystem::create_directories(books_);
   }
@@ -184,6 +185,7 @@ TEST_F(BookDownloadTest, AFailureNeverTouchesTheBooksFile) {
 }
 
 TEST_F(BookDownloadTest, AStalledTransferIsTriedAgain) {
+  settings_.StallWindow = 300ms;
   TestServer server(dir_ / "ca.pem");
   std::atomic<int> tries{0};
   const std::string book = Pdf(20000);

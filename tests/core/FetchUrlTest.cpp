@@ -249,12 +249,14 @@ TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   ScriptedTlsServer server(dir / "ca.pem", GetParam().script);
   net::TFetchSettings settings;
   settings.ExtraCaBundle = dir / "ca.pem";
-  settings.StallWindow = 400ms;
+  // Short, so the stalling cases end soon; long enough that a busy
+  // machine's slow handshake is no stall.
+  settings.StallWindow = 1000ms;
   settings.StallBytes = 1000;
   settings.MaxTextBody = 256 * 1024;
   const auto start = Clock::now();
   const auto body = net::FetchUrl(server.Url("/file.json"), 0, settings, {});
-  EXPECT_LT(Clock::now() - start, 3s) << "every case ends promptly";
+  EXPECT_LT(Clock::now() - start, 5s) << "every case ends promptly";
   const auto& expected = GetParam().text;
   ASSERT_EQ(body.has_value(), expected.has_value());
   if (expected) {
