@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the code's format, builds with warnings as
-# errors and runs every test through CTest while clang-tidy reads the
-# sources; then runs the core's tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# errors and runs every test through CTest; clang-tidy and the build for the
+# sanitizers run beside those tests, and the core's tests then run once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+started=$SECONDS
+phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+
 "$root/scripts/install-deps.sh"
 
-echo "== format"
+phase format
 (cd "$root" && find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror)
 
@@ -16,29 +19,35 @@ echo "== format"
 # readable.
 check_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
-echo "== build"
+phase build
 build=${BUILD_DIR:-$root/build-test}
+sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 BUILD_DIR=$build "$root/scripts/build.sh" -DWERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${check_flags[@]}"
 
-# clang-tidy runs beside the tests, which spend most of their time waiting
-# for servers, displays and browser processes; at the lowest priority it
-# takes only what they leave.
-echo "== tests, with clang-tidy beside them"
-tidy_log=$build/clang-tidy.log
-nice -n 19 run-clang-tidy -p "$build" -quiet -j"$(nproc)" "$root/src/.*\\.cpp\$" >"$tidy_log" 2>&1 &
-tidy=$!
+# The tests spend most of their time waiting for servers, displays and the
+# browser engine's processes. clang-tidy and the sanitizers' build take what
+# they leave, at the lowest priority.
+phase "tests, with clang-tidy and the sanitizers' build beside them"
+aside_log=$build/beside-the-tests.log
+(
+  set -e
+  nice -n 19 run-clang-tidy -p "$build" -quiet -j"$(nproc)" "$root/src/.*\\.cpp\$" >"$build/clang-tidy.log" 2>&1 ||
+    { grep -E '(warning|error):' "$build/clang-tidy.log" || tail -n 50 "$build/clang-tidy.log"; exit 1; }
+  BUILD_DIR=$sanitized nice -n 19 "$root/scripts/build.sh" -DWERROR=ON -DSANITIZE=ON -DBUILD_UI=OFF \
+    -DBUILD_BENCHMARKS=OFF "${check_flags[@]}"
+) >"$aside_log" 2>&1 &
+aside=$!
 tests_failed=0
 (cd "$build" && ctest --output-on-failure -j2 --timeout 600) || tests_failed=1
-tidy_failed=0
-wait "$tidy" || tidy_failed=1
-if [[ $tidy_failed -ne 0 ]]; then
-  grep -E '(warning|error):' "$tidy_log" || tail -n 50 "$tidy_log"
-  echo "clang-tidy found problems (whole log: $tidy_log)"
+phase "waiting for clang-tidy and the sanitizers' build"
+aside_failed=0
+wait "$aside" || aside_failed=1
+if [[ $aside_failed -ne 0 ]]; then
+  tail -n 80 "$aside_log"
+  echo "clang-tidy or the sanitizers' build failed (whole log: $aside_log, clang-tidy's: $build/clang-tidy.log)"
 fi
-[[ $tests_failed -eq 0 && $tidy_failed -eq 0 ]]
+[[ $tests_failed -eq 0 && $aside_failed -eq 0 ]]
 
-echo "== core tests under the sanitizers"
-sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-BUILD_DIR=$sanitized "$root/scripts/build.sh" -DWERROR=ON -DSANITIZE=ON -DBUILD_UI=OFF -DBUILD_BENCHMARKS=OFF \
-  "${check_flags[@]}"
+phase "core tests under the sanitizers"
 (cd "$sanitized" && ctest --output-on-failure -j2 --timeout 600)
+phase done

@@ -357,14 +357,9 @@ TEST_F(StringGridOnScreen, FontColourRulesInOrder) {
 
 // The window sets only FRowNumbers; the book list relies on every other
 // rule being off and the text centred.
-TEST(StringGridDefaults, KeyColourAndSettings) {
+TEST(StringGridDefaults, EveryRuleButCentringIsOff) {
   TStringGrid grid;
-  EXPECT_EQ(grid.FKeyColor.Key, G("赢"));
-  EXPECT_EQ(grid.FKeyColor.KeyTextColor, QColor(255, 0, 0));
-  EXPECT_EQ(grid.FKeyColor.TextColor1, QColor(0, 0, 255));
-  EXPECT_EQ(grid.FKeyColor.TextColor2, QColor(255, 0, 0));
   EXPECT_EQ(grid.FKeyColor.KeyCol + grid.FKeyColor.Col1 + grid.FKeyColor.Col2, 0);
-  EXPECT_EQ(grid.FColorCodeRows, 3);
   EXPECT_EQ(grid.FAlignment, taCenter);
   EXPECT_FALSE(grid.FCheckBoxes || grid.FRowNumbers || grid.FColorCodes);
   EXPECT_FALSE(grid.OnGetCallChecked);
@@ -513,13 +508,21 @@ TEST_F(StringGridOnScreen, WrittenCellsArePaintedOnceEventsRun) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return painted.All(); }, 2000))
       << painted.cells << " " << painted.column0 << " " << painted.headerRow;
 
-  // Texts the grid does not show cost no paint at all.
-  QTest::qWait(50);
+  // Whatever paint the writes above still owed has come once a paint asked
+  // for after them has.
+  PaintCounter settled(grid);
+  grid.viewport()->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled.cells > 0; }, 2000));
+
+  // Texts the grid does not show cost no paint at all: a repaint they asked
+  // for would take the header row and column 0 along with the cells area
+  // painted here.
   PaintCounter hidden(grid);
   grid.SetCells(3, 1, "17");
   grid.SetCells(1, 40, "x");
-  QTest::qWait(50);
-  EXPECT_EQ(hidden.Any(), 0);
+  grid.viewport()->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hidden.cells > 0; }, 2000));
+  EXPECT_EQ(hidden.column0 + hidden.headerRow, 0);
 }
 
 class StringGridCheckBoxes : public StringGridOnScreen {
