@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the code's format, builds with warnings as
-# errors and runs every test through CTest; clang-tidy and the build for the
-# sanitizers run beside that build and those tests, and the core's tests then
-# run once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors and runs every test through CTest: the window's tests in the main
+# build, the windowless ones (core, service, companion) once, in a build of
+# their own under AddressSanitizer and UndefinedBehaviorSanitizer. That build
+# and clang-tidy run beside the main build and its tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -22,37 +23,46 @@ check_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 phase build
 build=${BUILD_DIR:-$root/build-test}
 sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-configure=(-DWERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${check_flags[@]}")
+configure=(-DWERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_WINDOWLESS_TESTS=OFF "${check_flags[@]}")
 CONFIGURE_ONLY=1 BUILD_DIR=$build "$root/scripts/build.sh" "${configure[@]}"
 
-# clang-tidy needs only the compile commands, and the sanitizers' build is a
-# tree of its own: both start now, at the lowest priority, and take what the
-# build and then the tests leave of the processors (the tests spend most of
-# their time waiting for servers, displays and the browser engine).
+# The sanitizers' build is a tree of its own and clang-tidy needs only the
+# compile commands: both start now, at the lowest priority, and take what
+# the main build and then its tests leave of the processors (the tests spend
+# most of their time waiting for servers, displays and the browser engine).
+# The sanitizers' build comes first, so its tests can run while clang-tidy
+# is still at work.
 aside_log=$build/beside-the-build.log
+sanitized_built=$build/sanitizers-build-done
+rm -f "$sanitized_built"
 (
   set -e
-  nice -n 19 run-clang-tidy -p "$build" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$build/clang-tidy.log" 2>&1 ||
-    { grep -E '(warning|error):' "$build/clang-tidy.log" || tail -n 50 "$build/clang-tidy.log"; exit 1; }
   BUILD_DIR=$sanitized nice -n 19 "$root/scripts/build.sh" -DWERROR=ON -DSANITIZE=ON -DBUILD_UI=OFF \
     -DBUILD_BENCHMARKS=OFF "${check_flags[@]}"
+  touch "$sanitized_built"
+  nice -n 19 run-clang-tidy -p "$build" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$build/clang-tidy.log" 2>&1 ||
+    { grep -E '(warning|error):' "$build/clang-tidy.log" || tail -n 50 "$build/clang-tidy.log"; exit 1; }
 ) >"$aside_log" 2>&1 &
 aside=$!
 
 BUILD_DIR=$build "$root/scripts/build.sh" "${configure[@]}"
 
-phase "tests, with clang-tidy and the sanitizers' build beside them"
-tests_failed=0
-(cd "$build" && ctest --output-on-failure -j2 --timeout 600) || tests_failed=1
-phase "waiting for clang-tidy and the sanitizers' build"
-aside_failed=0
-wait "$aside" || aside_failed=1
-if [[ $aside_failed -ne 0 ]]; then
-  tail -n 80 "$aside_log"
-  echo "clang-tidy or the sanitizers' build failed (whole log: $aside_log, clang-tidy's: $build/clang-tidy.log)"
-fi
-[[ $tests_failed -eq 0 && $aside_failed -eq 0 ]]
+phase "window tests, with the sanitizers' build and clang-tidy beside them"
+failed=0
+(cd "$build" && ctest --output-on-failure -j2 --timeout 600) || failed=1
 
-phase "core tests under the sanitizers"
-(cd "$sanitized" && ctest --output-on-failure -j2 --timeout 600)
+phase "waiting for the sanitizers' build"
+while [[ ! -e $sanitized_built ]] && kill -0 "$aside" 2>/dev/null; do sleep 1; done
+if [[ -e $sanitized_built ]]; then
+  phase "windowless tests under the sanitizers, with clang-tidy beside them"
+  (cd "$sanitized" && ctest --output-on-failure -j2 --timeout 600) || failed=1
+fi
+
+phase "waiting for clang-tidy"
+if ! wait "$aside"; then
+  failed=1
+  tail -n 80 "$aside_log"
+  echo "the sanitizers' build or clang-tidy failed (whole log: $aside_log, clang-tidy's: $build/clang-tidy.log)"
+fi
 phase done
+[[ $failed -eq 0 ]]
