@@ -6,12 +6,15 @@
 #include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimerEvent>
 
 #include "WindowFonts.h"
 
 namespace {
 constexpr int kTextMargin = 3;
-}
+// As often as anyone can read a changing figure.
+constexpr int kPaintPauseMs = 40;
+}  // namespace
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
   // Status bars speak in the desktop's font, not the form's.
@@ -29,8 +32,28 @@ void TStatusBar::AddPanel(int width, Qt::Alignment alignment, const QString& tex
 QString TStatusBar::PanelText(int panel) const { return panels_.at(static_cast<std::size_t>(panel)).text; }
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
-  panels_.at(static_cast<std::size_t>(panel)).text = text;
-  update(PanelRect(panel));
+  QString& shown = panels_.at(static_cast<std::size_t>(panel)).text;
+  if (shown == text) return;
+  shown = text;
+  // A download reports after every block, hundreds of times a second, and
+  // painting each report starves the browser, whose work shares this
+  // thread. The text changes at once; the bar shows it at once too, and
+  // then at most once per pause.
+  changedTexts_ += PanelRect(panel);
+  if (!paintPause_.isActive()) ShowChangedTexts();
+}
+
+void TStatusBar::ShowChangedTexts() {
+  if (changedTexts_.isEmpty()) return;
+  update(changedTexts_);
+  changedTexts_ = {};
+  paintPause_.start(kPaintPauseMs, this);
+}
+
+void TStatusBar::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != paintPause_.timerId()) return QWidget::timerEvent(event);
+  paintPause_.stop();
+  ShowChangedTexts();
 }
 
 int TStatusBar::PanelWidth(int panel) const { return panels_.at(static_cast<std::size_t>(panel)).width; }

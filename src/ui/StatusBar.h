@@ -1,4 +1,6 @@
 #pragma once
+#include <QBasicTimer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -27,6 +29,7 @@ class TStatusBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   struct Panel {
@@ -34,6 +37,10 @@ class TStatusBar : public QWidget {
     Qt::Alignment alignment;
     QString text;
   };
+  void ShowChangedTexts();
+
   std::vector<Panel> panels_;
   QSizeGrip* grip_;
+  QRegion changedTexts_;
+  QBasicTimer paintPause_;
 };
