@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace bench {
@@ -48,6 +49,15 @@ Spread SpreadOf(std::vector<double> values) {
   const std::size_t n = values.size();
   const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
   return {values.front(), median, values.back()};
+}
+
+void TrustAsOnADesktop() {
+  const char* named = std::getenv("SSL_CERT_FILE");
+  if (named)
+    std::printf("SSL_CERT_FILE (%s here) is unset for every run, as on a desktop.\n", named);
+  else
+    std::printf("SSL_CERT_FILE is unset, as on a desktop.\n");
+  unsetenv("SSL_CERT_FILE");
 }
 
 void KillServiceWorkers(const std::filesystem::path& serviceDir) {

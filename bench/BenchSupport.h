@@ -27,6 +27,13 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
+// Takes SSL_CERT_FILE out of the environment of this process and of those
+// it starts, as on a desktop, where it is unset. OpenSSL, and the program
+// with it, reads a bundle named there whole before the first connection
+// (about 20 ms for the system's), whereas curl's --cacert replaces it: the
+// two would not do the same work. Prints a line saying so.
+void TrustAsOnADesktop();
+
 // Kills the sample service's nginx workers, as a line that drops ends their
 // connections; nginx starts new ones at once.
 void KillServiceWorkers(const std::filesystem::path& serviceDir);

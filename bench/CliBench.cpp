@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work / "program");
   WriteBooksFile(work / "program" / "books.xl", books);
 
-  const char* certFile = std::getenv("SSL_CERT_FILE");
   std::printf("Batch download: %d books of %.1f MB on loopback over TLS, each run into empty folders.\n", kBooks,
               kBookBytes / 1e6);
   std::printf(
-      "Into %s. All run with SSL_CERT_FILE=%s. The companion flushes each book to the disk\n"
-      "before giving it its name; curl leaves its files to the page cache, unless sync follows.\n",
-      work.c_str(), certFile ? certFile : "(unset)");
+      "Into %s. The companion flushes each book to the disk before giving it its name; curl leaves\n"
+      "its files to the page cache, unless sync follows.\n",
+      work.c_str());
+  bench::TrustAsOnADesktop();
   for (int jobs : {1, 4}) Compare(jobs, argv[1], host, ca, work);
   std::filesystem::remove_all(work);
   return 0;

@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
     largestPart = std::max(largestPart, entry.file_size());
     total += entry.file_size();
   }
-  const char* certFile = std::getenv("SSL_CERT_FILE");
   std::printf("Catalogue import: version file and 3 part files, %.1f MB, 3000 books stored.\n", total / 1e6);
-  std::printf("Both run with SSL_CERT_FILE=%s.\n", certFile ? certFile : "(unset)");
+  bench::TrustAsOnADesktop();
   CompareImport("On loopback", 9, argv[1], host, ca, "", largestPart);
 
   const int httpsPort = std::stoi(env["HTTPS_PORT"]);
