@@ -1,12 +1,14 @@
 #include "CatalogueLoad.h"
 
+#include <chrono>
 #include <filesystem>
 
-#include "InterruptWaiter.h"
 #include "catalogue/Import.h"
 #include "catalogue/StartupLoad.h"
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
+#include "net/TransferLoop.h"
+#include "net/Waiter.h"
 #include "text/CodePage.h"
 
 namespace cli {
@@ -39,7 +41,11 @@ TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std:
     notes << "书目缓存还没有，正在从服务器获取书目 ..." << std::endl;
     // The import's files come over one connection, which ends with it.
     net::TConnectionShare connection;
-    TInterruptWaiter waiter(context.Interrupted, cancel);
+    // The signal handler cannot touch the transfer: the waiting thread looks
+    // at the request every tenth of a second.
+    net::TBlockingWaiter waiter(std::chrono::milliseconds(100), [&] {
+      if (!cancel.Cancelled() && context.Interrupted()) cancel.Cancel();
+    });
     net::TFetchHooks hooks;
     hooks.Waiter = &waiter;
     hooks.Cancel = &cancel;

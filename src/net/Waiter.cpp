@@ -15,12 +15,19 @@ void TBlockingWaiter::WaitUntil(const std::function<bool()>& done) {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
-      posted_.wait(lock, [this] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      const auto posted = [this] { return !tasks_.empty(); };
+      if (lookOut_)
+        posted_.wait_for(lock, lookEvery_, posted);
+      else
+        posted_.wait(lock, posted);
+      if (!tasks_.empty()) {
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
     }
     // Outside the lock: the task may post, or wait for a transfer of its own.
-    task();
+    if (task) task();
+    if (lookOut_) lookOut_();
   }
 }
 

@@ -4,6 +4,7 @@
 // through the waiter, so the asking thread sees progress, and the end, in
 // the order they happened and on its own thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,13 +24,20 @@ class TWaiter {
 };
 
 // For a thread that has nothing else to do while it waits: it only runs what
-// is posted.
+// is posted, and, when given a look-out, runs that too at least every
+// `lookEvery` (for what cannot post, such as a signal handler's flag).
 class TBlockingWaiter final : public TWaiter {
  public:
+  TBlockingWaiter() = default;
+  TBlockingWaiter(std::chrono::milliseconds lookEvery, std::function<void()> lookOut)
+      : lookEvery_(lookEvery), lookOut_(std::move(lookOut)) {}
+
   void Post(std::function<void()> task) override;
   void WaitUntil(const std::function<bool()>& done) override;
 
  private:
+  std::chrono::milliseconds lookEvery_{0};
+  std::function<void()> lookOut_;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -229,6 +230,34 @@ TEST_F(FetchUrlTest, ACancelledFetchFailsAtOnce) {
   // Once cancelled, always: a later fetch does not even connect.
   EXPECT_EQ(Text(endless.Url("/endless")), "");
   EXPECT_EQ(endless.Connections(), 1);
+}
+
+// What cannot post to the waiter, such as a signal handler's flag, is looked
+// at while the transfer runs, also while nothing arrives to report.
+TEST_F(FetchUrlTest, AWaitersLookOutCanEndAFetchThatReportsNothing) {
+  ScriptedTlsServer endless(dir_ / "scripted-ca.pem", [](ScriptedTlsServer::Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // Ends after about five seconds, so a look-out that never looks fails
+    // the test instead of hanging it.
+    for (int i = 0; i < 250 && c.Send("1\r\nx\r\n"); ++i) c.Pause(20ms);
+  });
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+  net::TCancelSource cancel;
+  std::atomic<bool> interrupted = false;
+  net::TBlockingWaiter waiter(50ms, [&] {
+    if (interrupted) cancel.Cancel();
+  });
+  hooks_.Cancel = &cancel;
+  hooks_.Waiter = &waiter;
+  std::thread signal([&] {
+    std::this_thread::sleep_for(300ms);
+    interrupted = true;
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(Text(endless.Url("/endless")), "");
+  EXPECT_LT(Clock::now() - start, 1500ms);
+  signal.join();
+  EXPECT_TRUE(cancel.Cancelled());
 }
 
 // What a broken or hostile server may send, and what the fetch makes of it.

@@ -468,19 +468,10 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
 TEST_F(ProgramEndToEnd, OpensATwentyMegabyteBook) {
   ASSERT_NO_FATAL_FAILURE(StartService());
   ASSERT_NO_FATAL_FAILURE(MakeHome());
-  MakeProgramFolder();
   const std::string id = "big-20mb";
-  WriteBooksFile(ProgramFolder() / "books.xl",
-                 {{"大样书", "人教版", id, "https://" + service_info_.host + "/preview/big/"}});
   const fs::path served = ServedPdf(service_info_, id);
   ASSERT_EQ(fs::file_size(served), 20971520u) << served;
-
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
-  ASSERT_TRUE(WaitForPanels(U("总数 1"), U("加载完成"), 60000)) << "the one book was not listed";
-  ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
-  x_.FocusWindow(window_);
-  ClickClient(kFirstRowTitle);
+  ASSERT_NO_FATAL_FAILURE(StartWithOneBook(id));
   EXPECT_TRUE(WaitForPage(kPage1Colour, kPage2Colour)) << "page 1 never showed";
 
   OpenTimes open;
