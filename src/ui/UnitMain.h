@@ -61,7 +61,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
   explicit TfrmMain(TMainSettings settings, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // Controls, named as the window's description names them.
+  // Controls. Each widget's objectName is its member's name: tests find them by it.
   TStringGrid* sgBooks;
   QGroupBox* GroupBox1;
   TStatusBar* StatusBar1;
