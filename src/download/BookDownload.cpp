@@ -25,8 +25,8 @@ std::string AlternateAddress(const std::string& url) {
 // it arrives so an error page is refused after its first bytes.
 class TBookDownload::Sink final : public net::TReplySink {
  public:
-  Sink(TPartialFile& file, std::string url, std::uint64_t resumedFrom, const TProgressReport& progress)
-      : file_(file), url_(std::move(url)), resumedFrom_(resumedFrom), progress_(progress) {}
+  Sink(TPartialFile& file, std::string url, const TProgressReport& progress)
+      : file_(file), url_(std::move(url)), progress_(progress) {}
 
   bool Head(const net::TReplyHead& head) override {
     if (head.Status != 206) file_.StartOver(url_, head.Validator());
@@ -38,27 +38,19 @@ class TBookDownload::Sink final : public net::TReplySink {
   bool Body(const char* data, std::size_t size) override {
     if (prefix_.size() < kPdfMagic.size()) {
       prefix_.append(data, std::min(size, kPdfMagic.size() - prefix_.size()));
-      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) {
-        notPdf_ = true;
-        return false;
-      }
+      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) return false;
     }
     file_.Append(data, size);
     if (progress_) progress_({file_.Size(), total_});
     return true;
   }
 
-  bool NotPdf() const { return notPdf_; }
-  std::uint64_t ResumedFrom() const { return resumedFrom_; }
-
  private:
   TPartialFile& file_;
   std::string url_;
-  std::uint64_t resumedFrom_;
   const TProgressReport& progress_;
   std::optional<std::uint64_t> total_;
   std::string prefix_;
-  bool notPdf_ = false;
 };
 
 TBookDownload::TBookDownload(TBookSource source, TRetryPolicy retry, TProgressReport progress, TDoneReport done)
@@ -85,7 +77,7 @@ void TBookDownload::Attempt() {
     request.ResumeFrom = point->Offset;
     request.IfRange = point->Validator;
   }
-  sink_ = std::make_unique<Sink>(*file_, url, request.ResumeFrom, progress_);
+  sink_ = std::make_unique<Sink>(*file_, url, progress_);
   loop_->Start(request, *sink_, [this](const net::TTransferResult& result) { Ended(result); });
 }
 

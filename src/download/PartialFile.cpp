@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include "files/FileError.h"
 #include "files/FileNames.h"
@@ -48,18 +47,8 @@ std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path&
   }
   ::close(fd);
 
-  const std::string pattern = TemporaryPattern(book).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int privateFd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
-  if (privateFd < 0) Fail(TFileError::Action::Create, book);
-  ::flock(privateFd, LOCK_EX);
-  // mkstemp makes the file private; the finished book gets the usual
-  // permissions of a file the user creates.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(privateFd, 0666 & ~mask);
-  return std::unique_ptr<TPartialFile>(new TPartialFile(privateFd, name.data(), false));
+  TTemporaryFile temporary = OpenTemporaryFor(book, O_APPEND);
+  return std::unique_ptr<TPartialFile>(new TPartialFile(temporary.Fd, std::move(temporary.Path), false));
 }
 
 TPartialFile::TPartialFile(int fd, std::filesystem::path path, bool resumable)
@@ -80,9 +69,7 @@ std::optional<TResumePoint> TPartialFile::ResumeFrom(const std::string& url) con
 }
 
 void TPartialFile::StartOver(const std::string& url, const std::string& validator) {
-  if (::ftruncate(fd_, 0) != 0) Fail(TFileError::Action::Write, path_);
-  size_ = 0;
-  unflushed_ = 0;
+  Truncate();
   if (!resumable_) return;
   // A file system without extended attributes cannot keep a validator: its
   // partial files are then never continued, which is safe.
@@ -131,9 +118,7 @@ void TPartialFile::CommitTo(const std::filesystem::path& book) {
 }
 
 void TPartialFile::Clear() {
-  if (::ftruncate(fd_, 0) != 0) Fail(TFileError::Action::Write, path_);
-  size_ = 0;
-  unflushed_ = 0;
+  Truncate();
   if (!resumable_) return;
   ::fremovexattr(fd_, kOriginAttribute);
   ::fremovexattr(fd_, kValidatorAttribute);
@@ -142,6 +127,12 @@ void TPartialFile::Clear() {
 void TPartialFile::Remove() {
   if (!gone_) ::unlink(path_.c_str());
   gone_ = true;
+}
+
+void TPartialFile::Truncate() {
+  if (::ftruncate(fd_, 0) != 0) Fail(TFileError::Action::Write, path_);
+  size_ = 0;
+  unflushed_ = 0;
 }
 
 std::string TPartialFile::Attribute(const char* name) const {

@@ -58,6 +58,7 @@ class TPartialFile {
 
  private:
   TPartialFile(int fd, std::filesystem::path path, bool resumable);
+  void Truncate();
   std::string Attribute(const char* name) const;
   void SetAttribute(const char* name, const std::string& value);
 

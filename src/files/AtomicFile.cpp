@@ -1,33 +1,21 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "FileError.h"
 #include "FileNames.h"
 
 TAtomicFile::TAtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-  const std::string pattern = TemporaryPattern(target_).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) throw TFileError(TFileError::Action::Create, target_, errno);
-  temporary_ = name.data();
-  // Held until the file is renamed or removed: a start of the program that
-  // clears away abandoned temporaries leaves this one alone.
-  ::flock(fd_, LOCK_EX);
-  // mkstemp makes the file private; the finished file should get the usual
-  // permissions of a file the user creates.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  // Locked until it is renamed or removed: a start of the program that clears
+  // away abandoned temporaries leaves this one alone.
+  TTemporaryFile temporary = OpenTemporaryFor(target_);
+  fd_ = temporary.Fd;
+  temporary_ = std::move(temporary.Path);
 }
 
 TAtomicFile::~TAtomicFile() { Discard(); }

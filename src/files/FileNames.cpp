@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#include "FileError.h"
 
 namespace {
 
@@ -53,14 +58,30 @@ std::string FitWithin(std::string_view name, std::string_view suffix, std::size_
   return std::string(name.substr(0, keep)) + mark + std::string(suffix);
 }
 
-}  // namespace
-
-std::string FitFileName(std::string_view name, std::string_view suffix) { return FitWithin(name, suffix, kNameMax); }
-
+// The mkstemp pattern of a temporary file for `target`.
 std::filesystem::path TemporaryPattern(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   // The leading dot takes one byte of the limit.
   return folder / ("." + FitWithin(target.filename().string(), "." + std::string(kRandomPart), kNameMax - 1));
+}
+
+}  // namespace
+
+std::string FitFileName(std::string_view name, std::string_view suffix) { return FitWithin(name, suffix, kNameMax); }
+
+TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags) {
+  const std::string pattern = TemporaryPattern(target).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), flags | O_CLOEXEC);
+  if (fd < 0) throw TFileError(TFileError::Action::Create, target, errno);
+  ::flock(fd, LOCK_EX);
+  // mkstemp makes the file private; the finished file should get the usual
+  // permissions of a file the user creates.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  return {fd, name.data()};
 }
 
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName)) {

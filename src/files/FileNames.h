@@ -1,5 +1,5 @@
 #pragma once
-// Names of the files the program writes beside a target: they must be legal
+// The files the program writes beside a target: their names must be legal
 // wherever the target's own name is, and recognisable afterwards.
 
 #include <filesystem>
@@ -12,12 +12,20 @@
 // names that share their beginning still get names of their own.
 std::string FitFileName(std::string_view name, std::string_view suffix);
 
-// The mkstemp pattern of a temporary file for `target`, in the same folder:
-// hidden, and ending in six random characters.
-std::filesystem::path TemporaryPattern(const std::filesystem::path& target);
+// A new temporary file for `target`: beside it, hidden, its name ending in
+// six random characters; open for reading and writing, close-on-exec, with
+// `flags` (O_APPEND, say) besides; locked, so RemoveAbandonedTemporaries
+// leaves it alone while it is open; with the permissions of a file the user
+// creates, ready to be renamed over the target. Throws TFileError naming
+// `target`.
+struct TTemporaryFile {
+  int Fd;
+  std::filesystem::path Path;
+};
+TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags = 0);
 
 // Removes the temporary files in `folder` that a killed writer left behind:
-// hidden files made by TemporaryPattern for a target name that `isOurs`
+// hidden files made by OpenTemporaryFor for a target name that `isOurs`
 // accepts, which no running writer holds locked. Returns how many it
 // removed; what cannot be read or removed is left alone.
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName));

@@ -72,18 +72,15 @@ void RunAside(const TFetchSettings& settings, const TFetchHooks& hooks,
 std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
                                     const TFetchHooks& hooks) {
   std::optional<std::string> body;
-  TBlockingWaiter blocking;
-  TWaiter& waiter = hooks.Waiter ? *hooks.Waiter : blocking;
-  MemorySink sink(padding, hooks, waiter);
-  TFetchHooks aside = hooks;
-  aside.Waiter = &waiter;
-  RunAside(settings, aside, [&](TTransferLoop& loop, TWaiter&) {
+  std::optional<MemorySink> sink;
+  RunAside(settings, hooks, [&](TTransferLoop& loop, TWaiter& waiter) {
+    sink.emplace(padding, hooks, waiter);
     TTransferRequest request;
     request.Url = Url;
     request.MaxBody = settings.MaxTextBody;
-    loop.Start(request, sink, [&](const TTransferResult& result) {
+    loop.Start(request, *sink, [&](const TTransferResult& result) {
       if (result.End != TTransferEnd::Complete) return;
-      body = std::move(sink.Contents());
+      body = std::move(sink->Contents());
       body->reserve(body->size() + padding);
     });
   });

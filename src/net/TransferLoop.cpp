@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -313,9 +312,7 @@ void TTransferLoop::CancelEverything() {
       Finish(transfer, transfer->Interrupted(TTransferEnd::Cancelled));
       continue;
     }
-    std::function<void()> task = std::move(timers_.begin()->second);
-    timers_.erase(timers_.begin());
-    task();
+    RunFirstTimer();
   }
 }
 
@@ -329,11 +326,14 @@ void TTransferLoop::CheckStalls() {
 
 void TTransferLoop::RunDueTimers() {
   const Clock::time_point now = Clock::now();
-  while (!timers_.empty() && timers_.begin()->first <= now) {
-    std::function<void()> task = std::move(timers_.begin()->second);
-    timers_.erase(timers_.begin());
-    task();
-  }
+  while (!timers_.empty() && timers_.begin()->first <= now) RunFirstTimer();
+}
+
+void TTransferLoop::RunFirstTimer() {
+  // Out of the list before it runs: the task may add timers of its own.
+  std::function<void()> task = std::move(timers_.begin()->second);
+  timers_.erase(timers_.begin());
+  task();
 }
 
 int TTransferLoop::PollTimeout() const {

@@ -67,6 +67,7 @@ class TTransferLoop {
   void Finish(Transfer* transfer, const TTransferResult& result);
   void CancelEverything();
   void RunDueTimers();
+  void RunFirstTimer();
   void CheckStalls();
   int PollTimeout() const;
 
