@@ -261,15 +261,15 @@ TEST_F(FetchUrlTest, AWaitersLookOutCanEndAFetchThatReportsNothing) {
 }
 
 // What a broken or hostile server may send, and what the fetch makes of it.
-struct ServerCase {
+struct FetchCase {
   const char* name;
   std::function<void(ScriptedTlsServer::Connection&)> script;
   std::optional<std::string> text;  // nullopt: the fetch fails
 };
 
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
 
-class FetchFromScriptedServer : public ::testing::TestWithParam<ServerCase> {};
+class FetchFromScriptedServer : public ::testing::TestWithParam<FetchCase> {};
 
 std::string Body(std::size_t size) { return TestServer::Pattern(size); }
 
@@ -294,36 +294,36 @@ TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   }
 }
 
-ServerCase Case(const char* name, std::function<void(ScriptedTlsServer::Connection&)> script,
-                std::optional<std::string> text) {
+FetchCase Scripted(const char* name, std::function<void(ScriptedTlsServer::Connection&)> script,
+                   std::optional<std::string> text) {
   return {name, std::move(script), std::move(text)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FetchFromScriptedServer,
     ::testing::Values(
-        Case(
+        Scripted(
             "EndedByCloseNotify",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(50009));
               c.CloseCleanly();
             },
             Body(50009)),
-        Case(
+        Scripted(
             "EndedByADroppedConnection",
             [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(30000)); }, std::nullopt),
-        Case(
+        Scripted(
             "ShorterThanItsLength",
             [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 50009\r\n\r\n" + Body(30000)); }, std::nullopt),
-        Case(
+        Scripted(
             "ChunkedWithoutItsLastChunk",
             [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n"); },
             std::nullopt),
-        Case(
+        Scripted(
             "Chunked",
             [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"); },
             "abcde"),
-        Case(
+        Scripted(
             "Endless",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
               }
             },
             std::nullopt),
-        Case(
+        Scripted(
             "AnnouncedOverTheLimit",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n");
@@ -340,37 +340,37 @@ INSTANTIATE_TEST_SUITE_P(
               }
             },
             std::nullopt),
-        Case(
+        Scripted(
             "AtTheLimit", [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 262144\r\n\r\n" + Body(262144)); },
             Body(262144)),
-        Case(
+        Scripted(
             "Trickle",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
               while (c.Send("x")) c.Pause(30ms);
             },
             std::nullopt),
-        Case(
+        Scripted(
             "TricklingHeaders",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\n");
               while (c.Send("X-Filler: 1\r\n")) c.Pause(50ms);
             },
             std::nullopt),
-        Case(
+        Scripted(
             "SlowButSteady",
             [](auto& c) {
               c.Send("HTTP/1.1 200 OK\r\nContent-Length: 6000\r\n\r\n");
               for (int i = 0; i < 6 && c.Send(Body(1000)); ++i) c.Pause(150ms);
             },
             Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000)),
-        Case(
+        Scripted(
             "PartialContentNobodyAskedFor",
             [](auto& c) {
               c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/10\r\nContent-Length: 5\r\n\r\nabcde");
             },
             std::nullopt),
-        Case(
+        Scripted(
             "NoContent", [](auto& c) { c.Send("HTTP/1.1 204 No Content\r\n\r\n"); }, std::nullopt)),
     [](const auto& p) { return std::string(p.param.name); });
 

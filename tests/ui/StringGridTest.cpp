@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GridColours.h"
 #include "support/Gbk.h"
 #include "ui/GlyphBox.h"
 #include "ui/UnitStringGrid.h"
@@ -19,13 +20,9 @@
 
 namespace {
 
-const QColor kGrey(220, 220, 220);
-const QColor kOddBand(209, 238, 238);
 // Set explicitly so that text pixels can be told from every other colour.
 const QColor kText(30, 30, 30);
 const QColor kWindow(255, 255, 255);
-const QColor kHighlight(200, 30, 30);
-const QColor kHighlightText(255, 255, 0);
 
 QFont CjkFont(int pixels) {
   QFont font("Noto Sans CJK SC");
