@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
+#include <iostream>
 
 #include "DropDownList.h"
 #include "ErrorReport.h"
@@ -382,9 +383,24 @@ download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& s
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!error_report::Guard([this] { FormClose(); })) {
-    event->ignore();  // the catalogue is not saved: the window stays
-    return;
+  if (!saveRefused_) {
+    if (!error_report::Guard([this] { FormClose(); })) {
+      // The catalogue is not saved: the window stays, so the user can make
+      // room or see to the folder and close again.
+      saveRefused_ = true;
+      event->ignore();
+      return;
+    }
+  } else {
+    // Asked again after a refusal: one more try, and the window goes either
+    // way, or a disk that stays full would hold the user for good. A failed
+    // save leaves the old books.xl whole, and the catalogue can always be
+    // fetched again; the user has seen the box once.
+    try {
+      FormClose();
+    } catch (const std::exception& error) {
+      std::cerr << error_report::ApplicationTitle << ": " << error.what() << std::endl;
+    }
   }
   // Whatever still fetches, nested below this handler, ends now like a cut
   // transfer; its command finishes at once and the program ends with it.

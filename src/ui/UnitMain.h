@@ -142,5 +142,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // Set once the start-up load has filled the table with a whole catalogue,
   // the only kind the close saves.
   bool catalogueWhole_ = false;
+  // A close was refused because the save failed: the next close goes.
+  bool saveRefused_ = false;
   bool onScreen_ = false;  // mapped and framed by the window manager
 };

@@ -600,8 +600,19 @@ TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn
   ASSERT_TRUE(
       PollUntil([&] { return x_.FindWindowTitled(errorCaption, program_.Pid()) != 0 || !program_.Running(); }, 30000));
   EXPECT_TRUE(program_.Running()) << "the limit ended the program";
-  EXPECT_NE(x_.FindWindowTitled(errorCaption, program_.Pid()), 0u) << "no error box";
+  const x11::WindowId box = x_.FindWindowTitled(errorCaption, program_.Pid());
+  ASSERT_NE(box, 0u) << "no error box";
+  EXPECT_NE(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u) << "the first refusal keeps the window";
   EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == before);
+
+  // The save keeps failing: the next close tries once more and goes.
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(PollUntil([&] { return x_.FindWindowTitled(errorCaption, program_.Pid()) == 0; }, 10000));
+  x_.AskToClose(ProgramWindow());
+  ASSERT_TRUE(program_.WaitForExit(30000)) << "a save that keeps failing holds the window";
+  EXPECT_EQ(program_.ExitCode(), 0);
+  EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == before) << "the old catalogue stays whole";
   for (const auto& entry : fs::directory_iterator(ProgramFolder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
         << "left behind: " << entry.path();
