@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "catalogue/Preview.h"
 #include "catalogue/StartupLoad.h"
 #include "download/Leftovers.h"
+#include "files/FileError.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
@@ -51,6 +53,11 @@ const char* const kLogHint =
     "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString NoPdfProgramText(const std::filesystem::path& book) {
+  return QString::fromUtf8("没有安装打开 PDF 文件的程序，无法打开这本书。请安装一个 PDF 阅读器。\n\n书已下载到：\n") +
+         FromPath(book);
+}
 
 TDropDownList* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
   auto* box = new TDropDownList(parent);
@@ -334,9 +341,34 @@ void TfrmMain::btnOpenClick() {
     }
   }
   moLog->InsertLine(1, FromGbk(delivered));
-  settings_.Seams.OpenDocument(local);
+  OpenBook(local);
   SetPanel(3, FromPath(local));
   SetStatusText(2, gbk::Literal("下载完成"));
+}
+
+void TfrmMain::OpenBook(const std::filesystem::path& book) {
+  // The opener may end after the window is gone (a viewer still open when
+  // the user closes the program).
+  settings_.Seams.OpenDocument(book, [window = QPointer<TfrmMain>(this), book](const TOpenOutcome& outcome) {
+    if (window) error_report::Guard([&] { window->BookOpenEnded(book, outcome); });
+  });
+}
+
+void TfrmMain::BookOpenEnded(const std::filesystem::path& book, const TOpenOutcome& outcome) {
+  switch (outcome.End) {
+    case TOpenEnd::Opened: return;
+    case TOpenEnd::Failed: throw TFileError(TFileError::Action::Open, book, outcome.Reason);
+    case TOpenEnd::NoProgram:
+      // The book's folder instead, where a file manager shows the book
+      // beside the others, as the box says. Without a file manager the box
+      // alone says where it lies: nothing more to tell.
+      try {
+        settings_.Seams.OpenDocument(book.parent_path(), {});
+      } catch (const TFileError&) {
+      }
+      error_report::Tell(NoPdfProgramText(book), error_report::TBoxIcon::Warning);
+      return;
+  }
 }
 
 void TfrmMain::FormResize() {
