@@ -1,11 +1,13 @@
 #include <QIcon>
 #include <csignal>
+#include <iostream>
 
 #include "BuildSettings.h"
 #include "ServiceBeside.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
+#include "ui/ToolkitTexts.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
   // The browser view shares its drawing context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TApplication app(argc, argv);
+  if (!toolkit_texts::UseSimplifiedChinese())
+    std::cerr << "缺少 Qt 的中文翻译（" << toolkit_texts::TranslationsFolder().toStdString()
+              << "），部分按钮和菜单将显示英文。" << std::endl;
   QIcon icon;
   for (int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
   app.setWindowIcon(icon);

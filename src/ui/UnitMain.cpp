@@ -390,8 +390,10 @@ net::TFetchHooks TfrmMain::Hooks() {
 }
 
 void TfrmMain::ShowSize(std::uint64_t bytes) {
-  // Grouped by thousands whatever the locale's default says about grouping.
-  QLocale locale;
+  // Grouped by thousands whatever the locale's default says about grouping,
+  // with the user's own separator: the program's texts are Chinese whatever
+  // the locale, its numbers as the user writes them.
+  QLocale locale = QLocale::system();
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
   SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(bytes)));
 }

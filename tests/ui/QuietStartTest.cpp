@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <filesystem>
 #include <string>
 
 #include "support/TempDir.h"
 #include "ui/QuietStart.h"
+#include "ui/ToolkitTexts.h"
 
 namespace {
 
@@ -80,6 +84,26 @@ TEST_F(RuntimeFolder, ASessionsOwnFolderStays) {
   quiet_start::PrepareRuntimeFolder();
   EXPECT_EQ(Given(), fs::path("/run/user/4242"));
   EXPECT_FALSE(fs::exists(Usual()));
+}
+
+// The toolkit's own texts, and the browser engine's page menu, in Chinese
+// whatever the locale the program started in (these tests start under C).
+TEST(ToolkitTexts, AreSimplifiedChineseWhateverTheLocale) {
+  ASSERT_TRUE(toolkit_texts::UseSimplifiedChinese()) << "Debian's qt6-translations-l10n is not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QString::fromUtf8("确定")) << "a message box's button";
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), QString::fromUtf8("全选"))
+      << "a text box's context menu";
+  EXPECT_EQ(QCoreApplication::translate("RenderViewContextMenuQt", "Back"), QString::fromUtf8("后退"))
+      << "a page's context menu";
+  // The browser engine takes its own texts' language from the default locale.
+  EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+  EXPECT_EQ(QLocale().territory(), QLocale::China);
+  // The other tests of this program run as they were.
+  for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace
