@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QIcon>
 #include <csignal>
 #include <iostream>
@@ -7,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
+#include "ui/RootStart.h"
 #include "ui/ToolkitTexts.h"
 #include "ui/UnitMain.h"
 
@@ -26,6 +29,11 @@ int main(int argc, char** argv) {
   for (int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
   app.setWindowIcon(icon);
   app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
+  const bool root = ::getuid() == 0 || ::geteuid() == 0;
+  if (root_start::SandboxRefusesRoot(root, ThisProcessEnvironment().Variable)) {
+    error_report::Tell(QString::fromUtf8(root_start::RefusalText), error_report::TBoxIcon::Error);
+    return 1;
+  }
 
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;

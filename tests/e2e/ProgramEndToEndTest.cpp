@@ -4,6 +4,7 @@
 // only to draw the texts the screenshots are compared with.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -616,6 +617,33 @@ TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn
   for (const auto& entry : fs::directory_iterator(ProgramFolder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
         << "left behind: " << entry.path();
+}
+
+// Started by root with the browser engine's sandbox on (from a menu of a
+// desktop logged in as root), the program says in Chinese that it must not
+// run as root, and ends; it never turns the sandbox off itself.
+TEST_F(ProgramEndToEnd, AsRootWithTheSandboxOnItSaysSoAndEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start it as root";
+  home_ = std::make_unique<e2e::DesktopHome>();
+  folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM);
+  QProcessEnvironment environment = home_->Environment();
+  environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}, environment));
+  const QString errorCaption = U("澄页电子教科书下载");
+  x11::WindowId box = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        box = x_.FindWindowTitled(errorCaption, program_.Pid());
+        return box != 0 || !program_.Running();
+      },
+      30000));
+  ASSERT_NE(box, 0u) << "the program ended without a box:\n" << ReadFileBytes(log_);
+  EXPECT_EQ(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u);
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(program_.WaitForExit(10000)) << "the program went on after the box";
+  EXPECT_EQ(program_.ExitCode(), 1);
+  EXPECT_EQ(ReadFileBytes(log_), "") << "nothing for the terminal";
 }
 
 // The demo build copied without the service.env that scripts/run.sh writes

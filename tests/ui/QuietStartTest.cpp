@@ -7,10 +7,14 @@
 #include <QLocale>
 #include <QTranslator>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "ui/QuietStart.h"
+#include "ui/RootStart.h"
 #include "ui/ToolkitTexts.h"
 
 namespace {
@@ -104,6 +108,33 @@ TEST(ToolkitTexts, AreSimplifiedChineseWhateverTheLocale) {
     delete translator;
   }
   QLocale::setDefault(QLocale::system());
+}
+
+// The browser engine refuses root only while its sandbox is on; the
+// sandbox goes off only by the user's own setting.
+TEST(RootStart, RefusedOnlyForRootWithTheSandboxOn) {
+  struct Case {
+    const char* name;
+    bool root;
+    std::map<std::string, std::string> environment;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a user", false, {}, false},
+      {"root", true, {}, true},
+      {"root, sandbox off", true, {{"QTWEBENGINE_DISABLE_SANDBOX", "1"}}, false},
+      {"root, sandbox variable empty", true, {{"QTWEBENGINE_DISABLE_SANDBOX", ""}}, false},
+      {"root, engine flag", true, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox"}}, false},
+      {"root, other engine flags", true, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandboxes"}}, true},
+  };
+  for (const Case& c : cases) {
+    const auto variable = [&](const char* name) -> std::optional<std::string> {
+      const auto it = c.environment.find(name);
+      if (it == c.environment.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(root_start::SandboxRefusesRoot(c.root, variable), c.refused) << c.name;
+  }
 }
 
 }  // namespace
