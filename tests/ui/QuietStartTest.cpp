@@ -110,6 +110,19 @@ TEST(ToolkitTexts, AreSimplifiedChineseWhateverTheLocale) {
   QLocale::setDefault(QLocale::system());
 }
 
+// The engine's log keeps to fatal errors; flags and a log level the user
+// gave stay.
+TEST(QuietStart, TheEnginesLogKeepsToFatalErrors) {
+  struct Case {
+    std::optional<std::string> given;
+    std::string flags;
+  };
+  for (const Case& c : {Case{std::nullopt, "--log-level=3"}, Case{"", "--log-level=3"},
+                        Case{"--disable-gpu", "--disable-gpu --log-level=3"},
+                        Case{"--log-level=0 --enable-logging=stderr", "--log-level=0 --enable-logging=stderr"}})
+    EXPECT_EQ(quiet_start::QuietEngineFlags(c.given), c.flags) << c.given.value_or("(not set)");
+}
+
 // The browser engine refuses root only while its sandbox is on; the
 // sandbox goes off only by the user's own setting.
 TEST(RootStart, RefusedOnlyForRootWithTheSandboxOn) {
