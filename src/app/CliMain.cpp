@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,6 +13,13 @@
 #include "cli/InterruptSignal.h"
 
 namespace {
+
+// A pipe whose reader has ended reports an error condition to poll: the
+// run need not wait for its next line to learn that nobody reads it.
+bool StandardOutputClosed() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return ::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+}
 
 // 0 when standard output is no terminal.
 int TerminalColumns() {
@@ -27,6 +35,10 @@ int main(int argc, char** argv) {
   // A file-size limit then fails the write, which is reported, instead of
   // killing the program in the middle of a download.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A closed standard output ends the run through the commands, which keep
+  // a download's partial file for later and leave no empty one behind; the
+  // signal would end it between any two bytes.
+  std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const cli::TInterruptSignal interrupt;
 
@@ -49,6 +61,7 @@ int main(int argc, char** argv) {
   context.Places = DataPlacesFor(folder);
   context.TerminalColumns = TerminalColumns();
   context.Interrupted = &cli::TInterruptSignal::Raised;
+  context.OutputClosed = &StandardOutputClosed;
   const int status = cli::RunCli(argc, argv, context, std::cout, std::cerr);
   curl_global_cleanup();
   return status;

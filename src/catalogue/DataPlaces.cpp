@@ -130,5 +130,11 @@ TDataPlaces DataPlacesFor(const fs::path& programFolder, const TPlaceEnvironment
 void MakeCatalogueFolder(const TDataPlaces& places) {
   std::error_code ec;
   fs::create_directories(places.CatalogueFolder, ec);
-  if (ec) throw TFileError(TFileError::Action::Create, places.CatalogueFolder / BooksFileName, ec.message());
+  if (ec) throw TFileError(TFileError::Action::Create, places.CatalogueFolder / BooksFileName, ec.value());
+}
+
+void MakeBooksFolder(const TDataPlaces& places) {
+  std::error_code ec;
+  fs::create_directories(places.BooksFolder, ec);
+  if (ec) throw TFileError(TFileError::Action::CreateFolder, places.BooksFolder, ec.value());
 }

@@ -44,3 +44,7 @@ TDataPlaces DataPlacesFor(const std::filesystem::path& programFolder,
 // Creates the catalogue folder when it is missing, as it is before an
 // installed program's first save. Throws TFileError naming books.xl.
 void MakeCatalogueFolder(const TDataPlaces& places);
+
+// Creates the books folder when it is missing. Throws TFileError naming
+// the folder.
+void MakeBooksFolder(const TDataPlaces& places);

@@ -1,6 +1,6 @@
 #pragma once
 // `list`: the chosen books, one line each (index, title, edition, whether it
-// is downloaded), or as JSON for scripts.
+// is downloaded) with their count on `notes`, or as JSON for scripts.
 
 #include <ostream>
 #include <vector>
@@ -11,6 +11,6 @@
 namespace cli {
 
 void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places, bool json,
-               std::ostream& out);
+               std::ostream& out, std::ostream& notes);
 
 }  // namespace cli

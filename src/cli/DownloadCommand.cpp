@@ -5,6 +5,8 @@
 
 #include "BatchDownload.h"
 #include "ProgressBoard.h"
+#include "TerminalText.h"
+#include "catalogue/DataPlaces.h"
 #include "catalogue/Download.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
@@ -32,8 +34,8 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
     const TBookInfo& book = books[n];
     TPlannedBook planned;
     planned.Index = n;
-    planned.Label =
-        "#" + std::to_string(n) + " " + gbk::ToUtf8(book.Title.View()) + " " + gbk::ToUtf8(book.Edition.View());
+    planned.Label = "#" + std::to_string(n) + " " + VisibleText(gbk::ToUtf8(book.Title.View())) + " " +
+                    VisibleText(gbk::ToUtf8(book.Edition.View()));
     planned.Url = PdfUrl(context.ResourceHost, book.Id.View());
     planned.File = LocalPdfPath(context.Places.BooksFolder, book.Title.View(), book.Edition.View());
     std::error_code ec;
@@ -48,20 +50,24 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
   return plan;
 }
 
-int DryRun(const TPlan& plan, std::ostream& out) {
-  for (const TPlannedBook& book : plan.ToFetch) out << "下载 " << book.Label << " → " << book.File.string() << '\n';
+int DryRun(const TPlan& plan, std::ostream& out, std::ostream& notes) {
+  for (const TPlannedBook& book : plan.ToFetch)
+    out << "下载 " << book.Label << " → " << VisibleText(book.File.string()) << '\n';
   for (const std::string& label : plan.AlreadyThere) out << "跳过 " << label << "（已下载）\n";
   for (const std::string& label : plan.SameFile) out << "跳过 " << label << '\n';
-  out << "将下载 " << plan.ToFetch.size() << " 本，跳过 " << plan.AlreadyThere.size() + plan.SameFile.size() << " 本\n";
+  out.flush();
+  if (out.bad()) return ExitOutputClosed;
+  notes << "将下载 " << plan.ToFetch.size() << " 本，跳过 " << plan.AlreadyThere.size() + plan.SameFile.size() << " 本"
+        << std::endl;
   return ExitDone;
 }
 
 std::string Reason(const download::TDownloadOutcome& outcome) {
-  if (outcome.End != download::TDownloadEnd::FileError) return gbk::ToUtf8(outcome.Reason);
+  if (outcome.End != download::TDownloadEnd::FileError) return VisibleText(gbk::ToUtf8(outcome.Reason));
   try {
     std::rethrow_exception(outcome.Error);
   } catch (const std::exception& e) {
-    return e.what();
+    return VisibleText(e.what());
   }
 }
 
@@ -88,9 +94,9 @@ class TEndCollector final : public TBatchObserver {
 }  // namespace
 
 int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
-                const TCliContext& context, std::ostream& out) {
+                const TCliContext& context, std::ostream& out, std::ostream& notes) {
   const TPlan plan = MakePlan(books, chosen, context);
-  if (options.DryRun) return DryRun(plan, out);
+  if (options.DryRun) return DryRun(plan, out, notes);
   const std::size_t skipped = plan.AlreadyThere.size() + plan.SameFile.size();
 
   std::vector<download::TBookSource> sources;
@@ -99,19 +105,29 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
     sources.push_back({{book.Url, download::AlternateAddress(book.Url)}, book.File});
     labels.push_back(book.Label);
   }
-  if (!sources.empty()) std::filesystem::create_directories(context.Places.BooksFolder);
+  if (!sources.empty()) MakeBooksFolder(context.Places);
 
   TProgressBoard board(out, labels, context.TerminalColumns);
   TEndCollector ends(board);
-  bool interrupted = context.Interrupted();
+  // Once nobody reads the lines (`| head -1` has its line), the batch stops
+  // as after Ctrl+C, but without a word: a SIGPIPE would have ended it at
+  // its next line, leaving an empty partial file behind.
+  bool outputClosed = false;
+  const auto stop = [&] {
+    outputClosed = outputClosed || out.bad() || context.OutputClosed();
+    return outputClosed || context.Interrupted();
+  };
+  bool interrupted = stop();
   if (!interrupted && !sources.empty()) {
     // Books come one after another over the same few connections.
     net::TConnectionShare connections;
     net::TTransferLoop loop(context.Fetch, &connections);
     TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
-    interrupted = !batch.Run(loop, context.Interrupted);
+    interrupted = !batch.Run(loop, stop);
   }
   board.Finish();
+  out.flush();
+  if (outputClosed || out.bad()) return ExitOutputClosed;
 
   std::size_t done = 0;
   std::vector<std::pair<std::size_t, download::TDownloadOutcome>> failures;
@@ -120,16 +136,17 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
     if (outcome.End == download::TDownloadEnd::Failed || outcome.End == download::TDownloadEnd::FileError)
       failures.emplace_back(book, outcome);
   }
+  // The summary is for the reader: the rows above stay for scripts.
   if (interrupted) {
-    out << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
-        << plan.ToFetch.size() - done - failures.size()
-        << " 本。已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载。\n";
+    notes << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
+          << plan.ToFetch.size() - done - failures.size()
+          << " 本。已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载。\n";
   } else {
-    out << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
+    notes << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
   }
   for (const auto& [book, outcome] : failures)
-    out << "失败 " << labels[book] << "：" << Reason(outcome) << "\n    " << outcome.Url << '\n';
-  out.flush();
+    notes << "失败 " << labels[book] << "：" << Reason(outcome) << "\n    " << VisibleText(outcome.Url) << '\n';
+  notes.flush();
   if (interrupted) return ExitInterrupted;
   return failures.empty() ? ExitDone : ExitFailed;
 }

@@ -57,13 +57,12 @@ class CliListTest : public ::testing::Test {
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(JsonIndices(first.out).size(), 3000u);
     books_ = std::make_unique<TBookTable>().release();
-    RunStartupLoad(
-        *books_, folder_->path(),
-        [](const TLoadEvents&) {
-          ADD_FAILURE() << "no books.xl was saved";
-          return TImportResult{};
-        },
-        {});
+    RunStartupLoad(*books_, folder_->path(),
+                   [](const TLoadEvents&) {
+                     ADD_FAILURE() << "no books.xl was saved";
+                     return TImportResult{};
+                   },
+                   {});
   }
   static void TearDownTestSuite() {
     delete books_;
@@ -142,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // One line per book: index, title, edition, and whether it is downloaded.
+// The count goes to the reader, not among the rows a script counts.
 TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
   const cli::TCliContext context = Offline();
   const std::vector<int> maths =
@@ -159,8 +159,8 @@ TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
   std::istringstream lines(run.out);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  ASSERT_EQ(rows.size(), maths.size() + 1);
-  EXPECT_EQ(rows.back(), "共 " + std::to_string(maths.size()) + " 本");
+  ASSERT_EQ(rows.size(), maths.size());
+  EXPECT_EQ(run.err, "共 " + std::to_string(maths.size()) + " 本\n");
   for (std::size_t i = 0; i < maths.size(); ++i) {
     const TBookInfo& book = (*books_)[maths[i]];
     std::istringstream fields(rows[i]);
