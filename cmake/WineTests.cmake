@@ -11,7 +11,6 @@
 # that one.
 
 set(WINE_TEST_HOME ${CMAKE_BINARY_DIR}/wine)
-file(MAKE_DIRECTORY ${WINE_TEST_HOME})
 set(WINE_TEST_ENVIRONMENT
   WINEPREFIX=${WINE_TEST_HOME}/prefix
   HOME=${WINE_TEST_HOME}
@@ -29,9 +28,10 @@ find_program(WINESERVER wineserver REQUIRED)
 # The lasting server and the services wineboot starts must not keep the
 # test's output open, or CTest waits for them to the end: what they say
 # goes to a file, shown when the start fails.
+# The server needs the prefix's folder; wineboot fills it.
 add_test(NAME wine.start
-         COMMAND sh -c "\"$1\" -k 2>/dev/null; { \"$1\" -p && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
-                 ${WINEBOOT} ${WINESERVER} ${WINE_TEST_HOME}/start.log)
+         COMMAND sh -c "mkdir -p \"$3\" && \"$1\" -k 2>/dev/null; { \"$1\" -p && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
+                 ${WINEBOOT} ${WINESERVER} ${WINE_TEST_HOME}/start.log ${WINE_TEST_HOME}/prefix)
 add_test(NAME wine.end COMMAND ${WINESERVER} -k)
 set_tests_properties(wine.start PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_SETUP wine)
 set_tests_properties(wine.end PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_CLEANUP wine)

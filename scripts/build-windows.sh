@@ -23,8 +23,9 @@ trap 'rm -f "$libraries_out"' EXIT
 "$root/scripts/windows-libraries.sh" >"$libraries_out" &
 libraries=$!
 
+# Beside the libraries, yielding to them: their libcurl is the longest step.
 cmake -S "$root/cmake/host-tools" -B "$host" -G Ninja >/dev/null
-cmake --build "$host" -j"$jobs"
+nice -n 10 cmake --build "$host" -j"$jobs"
 
 wait "$libraries"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -12,7 +12,7 @@ phase "libraries, tools for this machine, configure"
 CONFIGURE_ONLY=1 BUILD_DIR=$build "$root/scripts/build-windows.sh" "$@"
 
 phase "build, with wine's start beside it"
-(cd "$build" && ctest -R '^wine\.start$' --output-on-failure >"$build/wine-start.log" 2>&1) &
+(cd "$build" && nice -n 10 ctest -R '^wine\.start$' --output-on-failure >"$build/wine-start.log" 2>&1) &
 wine_start=$!
 BUILD_DIR=$build "$root/scripts/build-windows.sh" "$@"
 wait "$wine_start" || { cat "$build/wine-start.log"; exit 1; }
