@@ -223,9 +223,6 @@ if [[ ! -f $curl_prefix/.complete ]]; then
   build_into "$curl_prefix" build_curl &
   curl_build=$!
 fi
-# libcurl's configure step is the longest of all and runs on one core: the
-# others yield to it.
-renice -n 10 $BASHPID >/dev/null
 if [[ ! -f $simdjson_prefix/.complete ]]; then
   simdjson_source=$(unpacked_source simdjson "$simdjson_version")
   say "building simdjson $simdjson_version for Windows"
