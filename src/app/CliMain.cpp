@@ -10,7 +10,7 @@
 #include "BuildSettings.h"
 #include "ServiceBeside.h"
 #include "cli/Cli.h"
-#include "cli/InterruptSignal.h"
+#include "platform/InterruptSignal.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // signal would end it between any two bytes.
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const cli::TInterruptSignal interrupt;
+  const platform::TInterruptSignal interrupt;
 
   // Installed beside the window, so its own folder leads to the same places.
   const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   context.Places = DataPlacesFor(folder);
   context.TerminalColumns = TerminalColumns();
-  context.Interrupted = &cli::TInterruptSignal::Raised;
+  context.Interrupted = &platform::TInterruptSignal::Raised;
   context.OutputClosed = &StandardOutputClosed;
   const int status = cli::RunCli(argc, argv, context, std::cout, std::cerr);
   curl_global_cleanup();

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   app.setWindowIcon(icon);
   app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
   const bool root = ::getuid() == 0 || ::geteuid() == 0;
-  if (root_start::SandboxRefusesRoot(root, ThisProcessEnvironment().Variable)) {
+  if (root_start::SandboxRefusesRoot(root, platform::ThisProcessEnvironment().Variable)) {
     error_report::Tell(QString::fromUtf8(root_start::RefusalText), error_report::TBoxIcon::Error);
     return 1;
   }

@@ -12,6 +12,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ProgramFolderWritable;
+using platform::TPlaceEnvironment;
 
 // "{T}" in a case stands for the test's own temporary folder.
 struct PlaceCase {
