@@ -1,14 +1,13 @@
 #include "BookTable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "files/AtomicFile.h"
 #include "files/FileError.h"
+#include "platform/Files.h"
 
 TBookInfo& TBookTable::operator[](int index) {
   return const_cast<TBookInfo&>(static_cast<const TBookTable&>(*this)[index]);
@@ -30,19 +29,13 @@ void LoadBooks(TBookTable& books, const std::filesystem::path& fileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) return;
 
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw TFileError(TFileError::Action::Open, fileName, errno);
+  const platform::TFile file = platform::TFile::Open(fileName, platform::TOpen::Read);
+  if (!file.IsOpen()) throw TFileError(TFileError::Action::Open, fileName, errno);
   std::size_t done = 0;
   while (done < BooksFileSize) {
-    const ssize_t n = ::read(fd, books.Bytes() + done, BooksFileSize - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw TFileError(TFileError::Action::Open, fileName, error);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    const std::optional<std::size_t> n = file.ReadAt(done, books.Bytes() + done, BooksFileSize - done);
+    if (!n) throw TFileError(TFileError::Action::Open, fileName, errno);
+    if (*n == 0) break;
+    done += *n;
   }
-  ::close(fd);
 }

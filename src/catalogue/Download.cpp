@@ -1,5 +1,6 @@
 #include "Download.h"
 
+#include "platform/Files.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -35,5 +36,5 @@ std::string BookFileName(std::string_view title, std::string_view edition) {
 
 std::filesystem::path LocalPdfPath(const std::filesystem::path& booksFolder, std::string_view title,
                                    std::string_view edition) {
-  return booksFolder / BookFileName(title, edition);
+  return booksFolder / platform::PathOfName(BookFileName(title, edition));
 }

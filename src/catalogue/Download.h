@@ -14,6 +14,7 @@ std::string PdfUrl(const std::string& resourceHost, std::string_view id);
 // A GBK character whose second byte has the value of one of those keeps it.
 std::string BookFileName(std::string_view title, std::string_view edition);
 
-// The book's file in the books' folder.
+// The book's file in the books' folder (on Windows also without the
+// characters its names may not hold: platform::PathOfName).
 std::filesystem::path LocalPdfPath(const std::filesystem::path& booksFolder, std::string_view title,
                                    std::string_view edition);

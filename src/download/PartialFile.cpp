@@ -1,16 +1,11 @@
 #include "PartialFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "files/FileError.h"
 #include "files/FileNames.h"
+#include "platform/FileAttributes.h"
 
 namespace download {
 namespace {
@@ -30,40 +25,35 @@ constexpr std::uint64_t kFlushHint = 8ull << 20;
 }  // namespace
 
 std::filesystem::path TPartialFile::PartialPathOf(const std::filesystem::path& book) {
-  return book.parent_path() / FitFileName(book.filename().string(), ".part");
+  return book.parent_path() / platform::PathOfName(FitFileName(book.filename().string(), ".part"));
 }
 
 std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path& book) {
   const std::filesystem::path partial = PartialPathOf(book);
   // Appends land at the end whatever was cut off before, without a seek per
   // block: a block is only 8 KB, and a system call costs.
-  const int fd = ::open(partial.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) Fail(TFileError::Action::Create, partial);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    std::unique_ptr<TPartialFile> file(new TPartialFile(fd, partial, true));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0) file->size_ = static_cast<std::uint64_t>(info.st_size);
-    return file;
+  platform::TFile file = platform::TFile::Open(partial, platform::TOpen::AppendAlways);
+  if (!file.IsOpen()) Fail(TFileError::Action::Create, partial);
+  if (file.TryLock()) {
+    const std::uint64_t size = file.Size().value_or(0);
+    std::unique_ptr<TPartialFile> partialFile(new TPartialFile(std::move(file), true));
+    partialFile->size_ = size;
+    return partialFile;
   }
-  ::close(fd);
-
-  TTemporaryFile temporary = OpenTemporaryFor(book, O_APPEND);
-  return std::unique_ptr<TPartialFile>(new TPartialFile(temporary.Fd, std::move(temporary.Path), false));
+  return std::unique_ptr<TPartialFile>(new TPartialFile(OpenTemporaryFor(book), false));
 }
 
-TPartialFile::TPartialFile(int fd, std::filesystem::path path, bool resumable)
-    : fd_(fd), path_(std::move(path)), resumable_(resumable) {}
+TPartialFile::TPartialFile(platform::TFile file, bool resumable) : file_(std::move(file)), resumable_(resumable) {}
 
+// Removed while still open and locked, so nobody takes the name up in
+// between.
 TPartialFile::~TPartialFile() {
-  if (fd_ >= 0) {
-    if (!resumable_ && !gone_) ::unlink(path_.c_str());
-    ::close(fd_);
-  }
+  if (!resumable_ && !gone_) platform::RemoveFile(file_.Path());
 }
 
 std::optional<TResumePoint> TPartialFile::ResumeFrom(const std::string& url) const {
-  if (!resumable_ || size_ == 0 || Attribute(kOriginAttribute) != url) return std::nullopt;
-  std::string validator = Attribute(kValidatorAttribute);
+  if (!resumable_ || size_ == 0 || platform::FileAttribute(file_, kOriginAttribute) != url) return std::nullopt;
+  std::string validator = platform::FileAttribute(file_, kValidatorAttribute);
   if (validator.empty()) return std::nullopt;
   return TResumePoint{size_, std::move(validator)};
 }
@@ -73,76 +63,54 @@ void TPartialFile::StartOver(const std::string& url, const std::string& validato
   if (!resumable_) return;
   // A file system without extended attributes cannot keep a validator: its
   // partial files are then never continued, which is safe.
-  SetAttribute(kOriginAttribute, url);
+  platform::SetFileAttribute(file_, kOriginAttribute, url);
   if (validator.empty())
-    ::fremovexattr(fd_, kValidatorAttribute);
+    platform::RemoveFileAttribute(file_, kValidatorAttribute);
   else
-    SetAttribute(kValidatorAttribute, validator);
+    platform::SetFileAttribute(file_, kValidatorAttribute, validator);
 }
 
 void TPartialFile::Append(const char* data, std::size_t size) {
-  const std::uint64_t start = size_;
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(TFileError::Action::Write, path_);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    size_ += static_cast<std::uint64_t>(n);
-  }
-  unflushed_ += size_ - start;
+  if (!file_.Write(data, size)) Fail(TFileError::Action::Write, file_.Path());
+  size_ += size;
+  unflushed_ += size;
   if (unflushed_ >= kFlushHint) {
-    // Only a hint: an error here shows again, and is reported, at the flush.
-    ::sync_file_range(fd_, static_cast<off_t>(size_ - unflushed_), static_cast<off_t>(unflushed_),
-                      SYNC_FILE_RANGE_WRITE);
+    file_.StartWriteBack(size_ - unflushed_, unflushed_);
     unflushed_ = 0;
   }
 }
 
 std::string TPartialFile::FirstBytes(std::size_t count) const {
   std::string bytes(count, '\0');
-  const ssize_t n = ::pread(fd_, bytes.data(), count, 0);
-  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  bytes.resize(file_.ReadAt(0, bytes.data(), count).value_or(0));
   return bytes;
 }
 
 void TPartialFile::CommitTo(const std::filesystem::path& book) {
-  if (resumable_) ::fremovexattr(fd_, kValidatorAttribute);
-  if (::fsync(fd_) != 0) Fail(TFileError::Action::Write, book);
+  if (resumable_) platform::RemoveFileAttribute(file_, kValidatorAttribute);
+  if (!file_.Flush()) Fail(TFileError::Action::Write, book);
   // Renamed while still locked, so nobody takes the name for a partial
   // file of their own in between.
-  if (std::rename(path_.c_str(), book.c_str()) != 0) Fail(TFileError::Action::Create, book);
+  if (!platform::RenameOver(file_.Path(), book)) Fail(TFileError::Action::Create, book);
   gone_ = true;
 }
 
 void TPartialFile::Clear() {
   Truncate();
   if (!resumable_) return;
-  ::fremovexattr(fd_, kOriginAttribute);
-  ::fremovexattr(fd_, kValidatorAttribute);
+  platform::RemoveFileAttribute(file_, kOriginAttribute);
+  platform::RemoveFileAttribute(file_, kValidatorAttribute);
 }
 
 void TPartialFile::Remove() {
-  if (!gone_) ::unlink(path_.c_str());
+  if (!gone_) platform::RemoveFile(file_.Path());
   gone_ = true;
 }
 
 void TPartialFile::Truncate() {
-  if (::ftruncate(fd_, 0) != 0) Fail(TFileError::Action::Write, path_);
+  if (!file_.Truncate()) Fail(TFileError::Action::Write, file_.Path());
   size_ = 0;
   unflushed_ = 0;
-}
-
-std::string TPartialFile::Attribute(const char* name) const {
-  char value[1024];
-  const ssize_t n = ::fgetxattr(fd_, name, value, sizeof value);
-  return n > 0 ? std::string(value, static_cast<std::size_t>(n)) : std::string();
-}
-
-void TPartialFile::SetAttribute(const char* name, const std::string& value) {
-  ::fsetxattr(fd_, name, value.data(), value.size(), 0);
 }
 
 }  // namespace download

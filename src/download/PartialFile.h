@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace download {
 
 struct TResumePoint {
@@ -34,7 +36,7 @@ class TPartialFile {
   // limit whenever the book's own name is.
   static std::filesystem::path PartialPathOf(const std::filesystem::path& book);
 
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return file_.Path(); }
   bool Resumable() const { return resumable_; }
   std::uint64_t Size() const { return size_; }
 
@@ -57,13 +59,10 @@ class TPartialFile {
   void Remove();
 
  private:
-  TPartialFile(int fd, std::filesystem::path path, bool resumable);
+  TPartialFile(platform::TFile file, bool resumable);
   void Truncate();
-  std::string Attribute(const char* name) const;
-  void SetAttribute(const char* name, const std::string& value);
 
-  int fd_;
-  std::filesystem::path path_;
+  platform::TFile file_;
   bool resumable_;
   bool gone_ = false;
   std::uint64_t size_ = 0;

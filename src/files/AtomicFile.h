@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+
+#include "platform/Files.h"
 
 // Writes a file so that the target name only ever names a complete file: the
 // bytes go to a temporary file beside it, which `Commit` flushes to disk and
@@ -20,7 +23,7 @@ class TAtomicFile {
   void Discard() noexcept;
 
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  int fd_ = -1;
-  long long written_ = 0;
+  platform::TFile temporary_;
+  std::uint64_t written_ = 0;
+  bool committed_ = false;
 };

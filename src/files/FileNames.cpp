@@ -1,14 +1,8 @@
 #include "FileNames.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "FileError.h"
 
@@ -35,11 +29,8 @@ std::string_view TargetOfTemporary(std::string_view name) {
 
 // Nobody holds it: the writer that made it is gone.
 bool Abandoned(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
+  platform::TFile open = platform::TFile::Open(file, platform::TOpen::Inspect);
+  return open.IsOpen() && open.TryLock();
 }
 
 // FNV-1a: the same name must give the same mark in every run and program.
@@ -58,30 +49,24 @@ std::string FitWithin(std::string_view name, std::string_view suffix, std::size_
   return std::string(name.substr(0, keep)) + mark + std::string(suffix);
 }
 
-// The mkstemp pattern of a temporary file for `target`.
-std::filesystem::path TemporaryPattern(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  // The leading dot takes one byte of the limit.
-  return folder / ("." + FitWithin(target.filename().string(), "." + std::string(kRandomPart), kNameMax - 1));
+// The name of a temporary file for `target` without its random part.
+std::filesystem::path TemporaryPrefix(const std::filesystem::path& target) {
+  // The leading dot takes one byte of the limit, the random part six more.
+  std::string name = ".";
+  name += FitWithin(target.filename().string(), std::string(".").append(kRandomPart), kNameMax - 1);
+  name.resize(name.size() - kRandomPart.size());
+  return platform::PathOfName(name);
 }
 
 }  // namespace
 
 std::string FitFileName(std::string_view name, std::string_view suffix) { return FitWithin(name, suffix, kNameMax); }
 
-TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags) {
-  const std::string pattern = TemporaryPattern(target).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), flags | O_CLOEXEC);
-  if (fd < 0) throw TFileError(TFileError::Action::Create, target, errno);
-  ::flock(fd, LOCK_EX);
-  // mkstemp makes the file private; the finished file should get the usual
-  // permissions of a file the user creates.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  return {fd, name.data()};
+platform::TFile OpenTemporaryFor(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  platform::TFile file = platform::TFile::OpenUnique(folder, TemporaryPrefix(target));
+  if (!file.IsOpen()) throw TFileError(TFileError::Action::Create, target, errno);
+  return file;
 }
 
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName)) {
@@ -93,7 +78,7 @@ int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOur
     if (target.empty() || !isOurs(target)) continue;
     std::error_code typeError;
     if (!entry.is_regular_file(typeError) || !Abandoned(entry.path())) continue;
-    if (std::filesystem::remove(entry.path(), typeError)) ++removed;
+    if (platform::RemoveFile(entry.path())) ++removed;
   }
   return removed;
 }

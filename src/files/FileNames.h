@@ -6,23 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"
+
 // `name` followed by `suffix`, within the file system's 255-byte limit: when
 // the two do not fit, `name` is cut at a UTF-8 character boundary and marked
 // with "~" and eight hex digits of a hash of the whole name, so two long
 // names that share their beginning still get names of their own.
 std::string FitFileName(std::string_view name, std::string_view suffix);
 
-// A new temporary file for `target`: beside it, hidden, its name ending in
-// six random characters; open for reading and writing, close-on-exec, with
-// `flags` (O_APPEND, say) besides; locked, so RemoveAbandonedTemporaries
-// leaves it alone while it is open; with the permissions of a file the user
-// creates, ready to be renamed over the target. Throws TFileError naming
-// `target`.
-struct TTemporaryFile {
-  int Fd;
-  std::filesystem::path Path;
-};
-TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags = 0);
+// A new temporary file for `target`: beside it, its name starting with a
+// dot (hidden on Linux) and ending in six random characters; open to read and to append, never inherited;
+// locked, so RemoveAbandonedTemporaries leaves it alone while it is open;
+// with the permissions of a file the user creates, ready to be renamed over
+// the target. Throws TFileError naming `target`.
+platform::TFile OpenTemporaryFor(const std::filesystem::path& target);
 
 // Removes the temporary files in `folder` that a killed writer left behind:
 // hidden files made by OpenTemporaryFor for a target name that `isOurs`

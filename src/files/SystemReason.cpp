@@ -9,7 +9,9 @@ std::string SystemReason(int errorNumber) {
     case EPERM: return "不允许这样操作";
     case EROFS: return "文件系统只读";
     case ENOSPC: return "磁盘空间不足";
+#ifdef EDQUOT  // Windows counts a quota's end as a full disk
     case EDQUOT: return "超出磁盘配额";
+#endif
     case EFBIG: return "文件超出允许的大小";
     case ENOENT: return "文件或文件夹不存在";
     case ENOTDIR: return "路径中有一项不是文件夹";

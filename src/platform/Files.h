@@ -1,0 +1,112 @@
+#pragma once
+// The file calls the files and download layers make, where Linux and
+// Windows differ: how a file is opened (never inherited by a program the
+// process starts, never through a link where that matters), locked, grown,
+// flushed and renamed over another, and how a name the program built
+// becomes a path.
+//
+// Every call that fails leaves the reason in errno, on Windows translated
+// from the system's error, so that TFileError words it alike on both.
+//
+// Linux: file descriptors, flock, rename. Windows: handles opened with every
+// sharing mode (a file open here can still be renamed or removed, as on
+// Linux), LockFileEx (a lock there also keeps other handles from reading or
+// writing the file), MoveFileExW.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// How a file is opened. Every file opened for writing is written at its
+// end: the program only ever appends, or writes a new file from its start.
+enum class TOpen {
+  Read,            // an existing file, to read
+  Inspect,         // an existing file, to read, not through a link, without waiting on a pipe
+  AppendNew,       // made here, to read and append; fails when the name is taken
+  AppendExisting,  // an existing file, to read and append, not through a link, without waiting on a pipe
+  AppendAlways,    // AppendExisting, made here when there is none
+};
+
+class TFile {
+ public:
+  TFile() = default;
+  // Check IsOpen(): a file that cannot be opened is a closed TFile.
+  static TFile Open(const std::filesystem::path& path, TOpen how);
+  // A new file in `folder` named `namePrefix` and six random letters and
+  // digits, opened as AppendNew, locked, with the permissions of a file the
+  // user creates.
+  static TFile OpenUnique(const std::filesystem::path& folder, const std::filesystem::path& namePrefix);
+
+  ~TFile();
+  TFile(TFile&& other) noexcept;
+  TFile& operator=(TFile&& other) noexcept;
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  bool IsOpen() const;
+  // The path it was opened under.
+  const std::filesystem::path& Path() const { return path_; }
+
+  // Takes the exclusive lock on the whole file, without waiting: false when
+  // another open of it holds it. A lock goes with its file's close.
+  bool TryLock();
+  // All of `data`, at the file's end.
+  bool Write(const void* data, std::size_t size);
+  // Up to `size` bytes from `offset`: how many were read, 0 at the end;
+  // none on a failure.
+  std::optional<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
+  // Cuts the file to nothing.
+  bool Truncate();
+  std::optional<std::uint64_t> Size() const;
+  // A plain file (no folder, device, pipe or link).
+  bool IsRegular() const;
+  // Whether `path` names this very file now: one that was renamed away or
+  // removed since it was opened has lost its name.
+  bool IsNamed(const std::filesystem::path& path) const;
+  // Waits until what was written is on the disk.
+  bool Flush();
+  // Lets the disk start on bytes already written, while more arrive, so
+  // that Flush has less left to wait for. Only a hint: an error shows at
+  // Flush. Windows has no such call: there the bytes wait for Flush.
+  void StartWriteBack(std::uint64_t from, std::uint64_t length);
+  // Ends the open; false when the system reports a write it could not
+  // finish. The destructor closes a file still open, quietly.
+  bool Close();
+
+#ifdef _WIN32
+  using TNative = void*;  // a HANDLE
+#else
+  using TNative = int;  // a file descriptor
+#endif
+  // For the rest of the platform layer.
+  TNative Native() const { return native_; }
+
+ private:
+#ifdef _WIN32
+  static TNative NoFile();
+#else
+  static constexpr TNative NoFile() { return -1; }
+#endif
+  TFile(TNative native, std::filesystem::path path);
+
+  TNative native_ = NoFile();
+  std::filesystem::path path_;
+};
+
+// Renames `from` over `to`, which may be an open file's name: `to` then
+// names what `from` did, in one step.
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+bool RemoveFile(const std::filesystem::path& file);
+
+// The path of one file name the program built (UTF-8, no separators: the
+// cleaned name of a book, a temporary file's name). Linux takes it as it
+// is. Windows converts it to UTF-16, whatever the system's code page, and
+// puts "_" for the characters its names may not hold besides the ones the
+// program already replaces everywhere: " * < > | ?
+std::filesystem::path PathOfName(std::string_view utf8Name);
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+#include "platform/Files.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/win32/AttributeFile.h"
+#include "platform/win32/ErrorNumber.h"
+
+namespace platform {
+namespace {
+
+// What a file open here allows others: everything, so that it can be
+// read, renamed and removed while open, as on Linux.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct TOpenFlags {
+  DWORD Access;
+  DWORD Disposition;
+  DWORD Flags;
+};
+
+// A link is opened as itself, where it must not be followed, and then is
+// no plain file. Windows has no pipes among files to wait on.
+TOpenFlags FlagsOf(TOpen how) {
+  constexpr DWORD readWrite = GENERIC_READ | GENERIC_WRITE;
+  switch (how) {
+    case TOpen::Read: return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL};
+    case TOpen::Inspect: return {GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT};
+    case TOpen::AppendNew: return {readWrite, CREATE_NEW, FILE_ATTRIBUTE_NORMAL};
+    case TOpen::AppendExisting: return {readWrite, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT};
+    case TOpen::AppendAlways: return {readWrite, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT};
+  }
+  return {GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL};
+}
+
+// A handle is inherited only when its security attributes ask for it:
+// none given, none inherited.
+HANDLE OpenHandle(const std::filesystem::path& path, TOpen how) {
+  const TOpenFlags flags = FlagsOf(how);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), flags.Access, kShareAll, nullptr, flags.Disposition, flags.Flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) SetErrnoFromLastError();
+  return handle;
+}
+
+// Fails with errno set from the system's error.
+bool Check(BOOL result) {
+  if (!result) SetErrnoFromLastError();
+  return result != FALSE;
+}
+
+// Six letters and digits no other call of this process has used, nor, very
+// likely, any other process.
+std::wstring RandomPart() {
+  static std::atomic<unsigned long long> calls{0};
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  unsigned long long seed = static_cast<unsigned long long>(now.QuadPart) ^
+                            (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                            (calls.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  static constexpr wchar_t kAlphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::wstring part;
+  for (int i = 0; i < 6; ++i) {
+    // splitmix64: every bit of the seed reaches every character.
+    seed += 0x9E3779B97F4A7C15ull;
+    unsigned long long z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    part += kAlphabet[z % (sizeof kAlphabet / sizeof kAlphabet[0] - 1)];
+  }
+  return part;
+}
+
+}  // namespace
+
+TFile::TNative TFile::NoFile() { return INVALID_HANDLE_VALUE; }
+
+TFile::TFile(TNative native, std::filesystem::path path) : native_(native), path_(std::move(path)) {}
+
+TFile TFile::Open(const std::filesystem::path& path, TOpen how) {
+  const HANDLE handle = OpenHandle(path, how);
+  return handle == INVALID_HANDLE_VALUE ? TFile() : TFile(handle, path);
+}
+
+TFile TFile::OpenUnique(const std::filesystem::path& folder, const std::filesystem::path& namePrefix) {
+  // A name another file has already is tried again with new characters;
+  // any other failure is final.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::filesystem::path path = folder / (namePrefix.wstring() + RandomPart());
+    const HANDLE handle = OpenHandle(path, TOpen::AppendNew);
+    if (handle != INVALID_HANDLE_VALUE) {
+      TFile file(handle, std::move(path));
+      file.TryLock();  // new, so nobody else holds it
+      return file;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+TFile::~TFile() {
+  if (native_ != INVALID_HANDLE_VALUE) CloseHandle(native_);
+}
+
+TFile::TFile(TFile&& other) noexcept : native_(other.native_), path_(std::move(other.path_)) {
+  other.native_ = NoFile();
+}
+
+TFile& TFile::operator=(TFile&& other) noexcept {
+  if (this != &other) {
+    if (native_ != INVALID_HANDLE_VALUE) CloseHandle(native_);
+    native_ = other.native_;
+    path_ = std::move(other.path_);
+    other.native_ = NoFile();
+  }
+  return *this;
+}
+
+bool TFile::IsOpen() const { return native_ != INVALID_HANDLE_VALUE; }
+
+bool TFile::TryLock() {
+  OVERLAPPED from{};
+  return Check(LockFileEx(native_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &from));
+}
+
+bool TFile::Write(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    // Both halves of the offset all ones: at the file's end, wherever
+    // another write or a cut left it.
+    OVERLAPPED atEnd{};
+    atEnd.Offset = MAXDWORD;
+    atEnd.OffsetHigh = MAXDWORD;
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!Check(WriteFile(native_, p, chunk, &written, &atEnd))) return false;
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+std::optional<std::size_t> TFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  DWORD read = 0;
+  // Reading past the end is an end, not a failure.
+  if (!ReadFile(native_, data, chunk, &read, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    SetErrnoFromLastError();
+    return std::nullopt;
+  }
+  return read;
+}
+
+bool TFile::Truncate() {
+  const LARGE_INTEGER start{};
+  return Check(SetFilePointerEx(native_, start, nullptr, FILE_BEGIN)) && Check(SetEndOfFile(native_));
+}
+
+std::optional<std::uint64_t> TFile::Size() const {
+  LARGE_INTEGER size{};
+  if (!Check(GetFileSizeEx(native_, &size))) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool TFile::IsRegular() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(native_) == FILE_TYPE_DISK && Check(GetFileInformationByHandle(native_, &info)) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
+             0;
+}
+
+bool TFile::IsNamed(const std::filesystem::path& path) const {
+  // Opened for its identity alone: no access to its bytes, so that no
+  // sharing mode or lock stands in the way.
+  const HANDLE named = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION open{}, found{};
+  const bool same = Check(GetFileInformationByHandle(native_, &open)) &&
+                    Check(GetFileInformationByHandle(named, &found)) &&
+                    open.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == found.nFileIndexHigh && open.nFileIndexLow == found.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+bool TFile::Flush() { return Check(FlushFileBuffers(native_)); }
+
+void TFile::StartWriteBack(std::uint64_t, std::uint64_t) {}
+
+bool TFile::Close() {
+  const HANDLE handle = native_;
+  native_ = NoFile();
+  return Check(CloseHandle(handle));
+}
+
+// A file renamed or removed leaves no attributes behind (FileAttributes.h).
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Not MOVEFILE_COPY_ALLOWED: a rename, never a copy that could be cut
+  // halfway. Through to the disk, so that the new name survives a crash.
+  if (!Check(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) return false;
+  DeleteFileW(AttributeFileOf(from).c_str());
+  return true;
+}
+
+bool RemoveFile(const std::filesystem::path& file) {
+  if (!Check(DeleteFileW(file.c_str()))) return false;
+  DeleteFileW(AttributeFileOf(file).c_str());
+  return true;
+}
+
+std::filesystem::path PathOfName(std::string_view utf8Name) {
+  std::wstring name;
+  if (!utf8Name.empty()) {
+    const int size = static_cast<int>(utf8Name.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8Name.data(), size, nullptr, 0);
+    name.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, 0, utf8Name.data(), size, name.data(), length);
+  }
+  for (wchar_t& c : name)
+    if (c == L'"' || c == L'*' || c == L'<' || c == L'>' || c == L'|' || c == L'?') c = L'_';
+  return name;
+}
+
+}  // namespace platform
