@@ -3,10 +3,13 @@
 # certificate, freshly generated content, and nginx serving it over HTTPS and
 # plain HTTP. Writes WORK_DIR/service.env for tests to read.
 #
-# usage: start.sh WORK_DIR [--big] [--plain-preview]
+# usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost]
 #   --big            also serve a 200 MB file at id big-200mb
 #   --plain-preview  page-image addresses in the catalogue use the plain HTTP
 #                    port, for a browser that cannot be told to trust the CA
+#   --localhost      the service names itself localhost instead of 127.0.0.1,
+#                    for a client that checks a certificate's host names only
+#                    (libcurl's Schannel, in the Windows tests)
 # SAMPLE_HTTPS_PORT and SAMPLE_HTTP_PORT, when both set, fix the ports, so that
 # a program built with the host compiled in can be demonstrated repeatedly.
 # A fixed port that is taken fails the start in one line that names it.
@@ -21,15 +24,17 @@ die() {
   exit 1
 }
 
-[[ $# -ge 1 ]] || die "usage: start.sh WORK_DIR [--big] [--plain-preview]"
+[[ $# -ge 1 ]] || die "usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost]"
 work_arg=$1
 shift
 gen_flags=()
 plain_preview=0
+host_name=127.0.0.1
 for arg; do
   case $arg in
     --big) gen_flags+=(--big) ;;
     --plain-preview) plain_preview=1 ;;
+    --localhost) host_name=localhost ;;
     *) die "unknown option: $arg" ;;
   esac
 done
@@ -253,7 +258,7 @@ for attempt in 1 2 3; do
   if [[ $plain_preview -eq 1 ]]; then
     preview_flag=(--preview-base "http://127.0.0.1:$http_port")
   fi
-  "$python" "$here/generate.py" "$work" --host "127.0.0.1:$https_port" \
+  "$python" "$here/generate.py" "$work" --host "$host_name:$https_port" \
     "${preview_flag[@]}" "${gen_flags[@]}" || die "generate.py failed"
   write_config
   if start_nginx; then
@@ -300,10 +305,10 @@ fi
 cat >"$work/service.env" <<EOF
 HTTPS_PORT=$https_port
 HTTP_PORT=$http_port
-HOST=127.0.0.1:$https_port
+HOST=$host_name:$https_port
 CA_BUNDLE=$work/ca.pem
 WWW=$work/www
 SUMMARY=$work/catalogue-summary.json
 EOF
-echo "sample service: https://127.0.0.1:$https_port, http://127.0.0.1:$http_port," \
+echo "sample service: https://$host_name:$https_port, http://127.0.0.1:$http_port," \
   "pid $(cat "$work/nginx.pid"); settings in $work/service.env"
