@@ -121,27 +121,62 @@ build_into() {
 
 # --- libcurl -------------------------------------------------------------------
 
-# Schannel for TLS and the system's store, zlib for gzip replies (Debian has
-# no brotli or zstd for MinGW). The socket pair stays on: curl_multi_wakeup
-# needs it. File names (the CA bundle's) are taken as UTF-8. Each of curl's
-# sources includes windows.h, whose reading is most of a file's compile
-# time: a unity build reads it a few times instead of 150.
-curl_options=(
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF
-  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_SOCKETPAIR=OFF
-  -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF
-  -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DENABLE_UNIX_SOCKETS=OFF
-  -DENABLE_UNICODE=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DPICKY_COMPILER=OFF
-  -DCMAKE_UNITY_BUILD=ON
-)
+# Built with curl's own makefile for GCC-like toolchains, lib/Makefile.mk,
+# which takes its settings for Windows from lib/config-win32.h: no configure
+# step, whose hundreds of checks, one compile after the other, took minutes.
+# Schannel for TLS and the system's store, SSPI beside it, zlib for gzip
+# replies (Debian has no brotli or zstd for MinGW), http and https only.
+# The socket pair stays on (curl_multi_wakeup needs it). File names (the CA
+# bundle's) are taken as UTF-8.
+curl_features=-schannel-sspi-zlib-ipv6-unicode
+curl_cppflags=-DHTTP_ONLY
+curl_cflags=-O2
+curl_compiler=x86_64-w64-mingw32-gcc-posix
+curl_libraries="ws2_32;crypt32;bcrypt;advapi32"
+curl_options=(Makefile.mk "CFG=$curl_features" "CPPFLAGS=$curl_cppflags" "CFLAGS=$curl_cflags" "$curl_libraries"
+              "precompiled curl_setup.h")
 
+# Nearly every source begins with curl_setup.h, which reads windows.h, and
+# reading it was most of each file's compile time: it is compiled once, and
+# GCC takes the precompiled header in its place with the same flags. Each
+# source still compiles on its own, exactly as without it.
 build_curl() {
   local prefix=$1 scratch=$1/build
-  cmake -S "$curl_source" -B "$scratch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${curl_options[@]}" >"$prefix/configure.log" 2>&1 ||
-    { tail -n 30 "$prefix/configure.log" >&2; exit 1; }
-  cmake --build "$scratch" -j"$jobs" >"$prefix/build.log" 2>&1 || { tail -n 30 "$prefix/build.log" >&2; exit 1; }
-  cmake --install "$scratch" >/dev/null
+  mkdir -p "$scratch"
+  cp -r "$curl_source/lib" "$curl_source/include" "$scratch/"
+  mkdir -p "$scratch/lib/x86_64-w64-mingw32"
+  # The flags Makefile.mk gives its compiles, in its order, so that GCC
+  # takes the precompiled header.
+  local flags=(-W -Wall $curl_cflags $curl_cppflags -I. -I../include -DNDEBUG -DUNICODE -D_UNICODE -DUSE_SCHANNEL
+               -DHAVE_LIBZ -I/usr/x86_64-w64-mingw32/include -DUSE_WINDOWS_SSPI -DENABLE_IPV6 -DBUILDING_LIBCURL)
+  (cd "$scratch/lib" && "$curl_compiler" "${flags[@]}" -x c-header curl_setup.h -o curl_setup.h.gch) \
+    >"$prefix/build.log" 2>&1 || { tail -n 30 "$prefix/build.log" >&2; exit 1; }
+  (cd "$scratch/lib" && CPPFLAGS=$curl_cppflags CFLAGS="$curl_cflags -Winvalid-pch" \
+    make -f Makefile.mk -j"$jobs" CC="$curl_compiler" AR=x86_64-w64-mingw32-ar CFG="$curl_features" \
+    ZLIB_PATH=/usr/x86_64-w64-mingw32 libcurl.a) >>"$prefix/build.log" 2>&1 ||
+    { tail -n 30 "$prefix/build.log" >&2; exit 1; }
+  if grep -q 'Winvalid-pch\]' "$prefix/build.log"; then
+    say "libcurl: the precompiled header was not taken"
+    exit 1
+  fi
+  mkdir -p "$prefix/lib/cmake/CURL" "$prefix/include"
+  cp "$scratch/lib/libcurl.a" "$prefix/lib/"
+  cp -r "$scratch/include/curl" "$prefix/include/"
+  # The package file find_package(CURL) reads: CURL::libcurl, a static
+  # library and what it links.
+  cat >"$prefix/lib/cmake/CURL/CURLConfig.cmake" <<CONFIG
+get_filename_component(_curl_prefix "\${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+if(NOT TARGET CURL::libcurl)
+  find_package(ZLIB REQUIRED)
+  add_library(CURL::libcurl STATIC IMPORTED)
+  set_target_properties(CURL::libcurl PROPERTIES
+    IMPORTED_LOCATION "\${_curl_prefix}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "\${_curl_prefix}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;$curl_libraries")
+endif()
+set(CURL_FOUND TRUE)
+CONFIG
   rm -rf "$scratch"
 }
 
