@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/win32/AttributeFile.h"
@@ -73,6 +74,23 @@ std::wstring RandomPart() {
     part += kAlphabet[z % (sizeof kAlphabet / sizeof kAlphabet[0] - 1)];
   }
   return part;
+}
+
+// What the system tells of the file or folder at `path`: opened for that
+// alone, with no access to its bytes, so that no sharing mode or lock
+// stands in the way.
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::filesystem::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = Check(GetFileInformationByHandle(handle, &information));
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return information;
 }
 
 }  // namespace
@@ -178,21 +196,16 @@ bool TFile::IsRegular() const {
 }
 
 bool TFile::IsNamed(const std::filesystem::path& path) const {
-  // Opened for its identity alone: no access to its bytes, so that no
-  // sharing mode or lock stands in the way.
-  const HANDLE named = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) {
-    SetErrnoFromLastError();
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION open{}, found{};
-  const bool same = Check(GetFileInformationByHandle(native_, &open)) &&
-                    Check(GetFileInformationByHandle(named, &found)) &&
-                    open.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
-                    open.nFileIndexHigh == found.nFileIndexHigh && open.nFileIndexLow == found.nFileIndexLow;
-  CloseHandle(named);
-  return same;
+  BY_HANDLE_FILE_INFORMATION open{};
+  const std::optional<BY_HANDLE_FILE_INFORMATION> named = InformationOf(path);
+  // The open file's volume is the one its folder lies on, since a rename
+  // never leaves a volume (and wine tells no volume for a handle whose file
+  // was renamed since).
+  const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(L".");
+  const std::optional<BY_HANDLE_FILE_INFORMATION> volume = InformationOf(folder);
+  return named && volume && Check(GetFileInformationByHandle(native_, &open)) &&
+         volume->dwVolumeSerialNumber == named->dwVolumeSerialNumber && open.nFileIndexHigh == named->nFileIndexHigh &&
+         open.nFileIndexLow == named->nFileIndexLow;
 }
 
 bool TFile::Flush() { return Check(FlushFileBuffers(native_)); }
