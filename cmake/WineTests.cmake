@@ -11,7 +11,7 @@
 # that one.
 
 set(WINE_TEST_HOME ${CMAKE_BINARY_DIR}/wine)
-set(WINE_TEST_ENVIRONMENT
+set(WINE_ENVIRONMENT
   WINEPREFIX=${WINE_TEST_HOME}/prefix
   HOME=${WINE_TEST_HOME}
   XDG_CONFIG_HOME=${WINE_TEST_HOME}/config
@@ -24,24 +24,29 @@ set(WINE_TEST_ENVIRONMENT
 find_program(WINEBOOT wineboot REQUIRED)
 find_program(WINESERVER wineserver REQUIRED)
 
-# A server left from an earlier run may not be a lasting one: it goes first.
-# The lasting server and the services wineboot starts must not keep the
-# test's output open, or CTest waits for them to the end: what they say
-# goes to a file, shown when the start fails.
-# The server needs the prefix's folder; wineboot fills it.
+# Every run starts from a new prefix, as a fresh Windows would: nothing an
+# earlier run put there (a DLL in its system folder, say) can stand in for
+# what the programs must carry themselves. A server left from an earlier
+# run goes first. The lasting server and the services wineboot starts must
+# not keep the test's output open, or CTest waits for them to the end: what
+# they say goes to a file, shown when the start fails.
 add_test(NAME wine.start
-         COMMAND sh -c "mkdir -p \"$3\" && \"$1\" -k 2>/dev/null; { \"$1\" -p && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
+         COMMAND sh -c "\"$1\" -k 2>/dev/null; rm -rf \"$3\" && mkdir -p \"$3\" && { \"$1\" -p && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
                  ${WINEBOOT} ${WINESERVER} ${WINE_TEST_HOME}/start.log ${WINE_TEST_HOME}/prefix)
 add_test(NAME wine.end COMMAND ${WINESERVER} -k)
-set_tests_properties(wine.start PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_SETUP wine)
-set_tests_properties(wine.end PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_CLEANUP wine)
+set_tests_properties(wine.start PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_SETUP wine)
+set_tests_properties(wine.end PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}" FIXTURES_CLEANUP wine)
 
-# add_wine_test(NAME name COMMAND command...): a test under wine's
-# environment. A command that is a target of this build runs under wine;
-# any other runs natively, and what it starts with wine finds the same
-# prefix.
+# add_wine_test(NAME name COMMAND command... [FIXTURES fixture...]
+#               [ENVIRONMENT variable=value...])
+# A test under wine's environment, besides the given variables, after the
+# fixtures' setups. A command that is a target of this build runs under
+# wine; any other runs natively, and what it starts with wine finds the
+# same prefix.
 function(add_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 WINE_TEST "" "NAME" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 0 WINE_TEST "" "NAME" "COMMAND;FIXTURES;ENVIRONMENT")
   add_test(NAME ${WINE_TEST_NAME} COMMAND ${WINE_TEST_COMMAND})
-  set_tests_properties(${WINE_TEST_NAME} PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+  set_tests_properties(${WINE_TEST_NAME} PROPERTIES
+    ENVIRONMENT "${WINE_ENVIRONMENT};${WINE_TEST_ENVIRONMENT}"
+    FIXTURES_REQUIRED "wine;${WINE_TEST_FIXTURES}")
 endfunction()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -138,12 +140,14 @@ TEST(FileError, TheSystemsReasonInTheUsersWords) {
        {Case{EROFS, "文件系统只读"}, Case{ENOSPC, "磁盘空间不足"}, Case{EACCES, "没有权限"},
         Case{EFBIG, "文件超出允许的大小"}, Case{ENOTDIR, "路径中有一项不是文件夹"}, Case{EDOM, std::strerror(EDOM)}})
     EXPECT_EQ(SystemReason(c.error), c.reason) << c.error;
-  EXPECT_STREQ(TFileError(TFileError::Action::CreateFolder, "/media/u/书", EROFS).what(),
+  EXPECT_STREQ(TFileError(TFileError::Action::CreateFolder, u8"/media/u/书", EROFS).what(),
                "无法创建文件夹 \"/media/u/书\"。文件系统只读");
 }
 
 // A write that fails part way (a full disk) must leave the last good file
-// in place rather than a catalogue cut short.
+// in place rather than a catalogue cut short. (A file-size limit is
+// Linux's; the Windows tests hold the old file open instead.)
+#ifndef _WIN32
 TEST(BooksFile, FailedSaveLeavesTheOldFileWhole) {
   TempDir dir;
   const std::string old(1050000, 'o');
@@ -164,5 +168,7 @@ TEST(BooksFile, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFileBytes(dir / "books.xl"), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
 }
+
+#endif
 
 }  // namespace
