@@ -13,42 +13,32 @@
 # priority; the windowless tests run last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-started=$SECONDS
-phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+source "$root/scripts/test-trees.sh"
 
 "$root/scripts/install-deps.sh"
 
-build=${BUILD_DIR:-$root/build-test}
-sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-# Neither the optimizer's last word nor full debug information is worth its
-# build time here; line tables keep stack traces readable. Sources are
-# compiled together a few at a time (unity builds), which parses the large
-# headers (Qt, GoogleTest, libcurl, simdjson) once per batch, not per file.
-common=(-DWERROR=ON -DBUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
-
 phase configure
-CONFIGURE_ONLY=1 BUILD_DIR=$build "$root/scripts/build.sh" "${common[@]}" -DBUILD_WINDOWLESS_TESTS=OFF &
+configure_window_tree &
 configuring=$!
-CONFIGURE_ONLY=1 BUILD_DIR=$sanitized "$root/scripts/build.sh" "${common[@]}" -DSANITIZE=ON -DBUILD_UI=OFF
+configure_sanitized_tree
 wait "$configuring"
 
 phase "build of the window's tests"
 # Only what the tests run: the package's own program and the companion are
 # the package test's.
-BUILD_DIR=$build BUILD_TARGETS="ui_tests window_tests desktop_tests e2e_tests" "$root/scripts/build.sh"
+BUILD_DIR=$window_tree BUILD_TARGETS="ui_tests window_tests desktop_tests e2e_tests" "$root/scripts/build.sh"
 
 phase "window's tests, with the sanitizers' tree building beside them"
-sanitized_log=$build/sanitizers-build.log
-BUILD_DIR=$sanitized nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
+sanitized_log=$window_tree/sanitizers-build.log
+BUILD_DIR=$sanitized_tree nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
 aside=$!
 failed=0
-(cd "$build" && ctest --output-on-failure -j3 --timeout 600 -LE package) || failed=1
+(cd "$window_tree" && ctest --output-on-failure -j3 --timeout 600 -LE package) || failed=1
 
 phase "waiting for the sanitizers' tree"
 if wait "$aside"; then
   phase "windowless tests under the sanitizers"
-  (cd "$sanitized" && ctest --output-on-failure -j3 --timeout 600) || failed=1
+  (cd "$sanitized_tree" && ctest --output-on-failure -j3 --timeout 600) || failed=1
 else
   failed=1
   tail -n 80 "$sanitized_log"
