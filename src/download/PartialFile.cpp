@@ -93,6 +93,9 @@ void TPartialFile::CommitTo(const std::filesystem::path& book) {
   // file of their own in between.
   if (!platform::RenameOver(file_.Path(), book)) Fail(TFileError::Action::Create, book);
   gone_ = true;
+  // Closed at once: Windows lets no other rename replace a file while it is
+  // open, and another download of the book may be about to.
+  file_.Close();
 }
 
 void TPartialFile::Clear() {

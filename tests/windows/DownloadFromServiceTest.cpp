@@ -26,6 +26,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using download::TDownloadEnd;
 
+// Why a download ended as it did, for a failure's message.
+std::string Why(const download::TDownloadOutcome& outcome) {
+  if (!outcome.Error) return outcome.Reason;
+  try {
+    std::rethrow_exception(outcome.Error);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
 class DownloadFromService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +81,7 @@ class DownloadFromService : public ::testing::Test {
 TEST_F(DownloadFromService, ABookArrivesWholeUnderItsName) {
   const fs::path book = LocalPdfPath(books_, G("数学七年级上册?"), G("人教版"));
   const auto outcome = download::DownloadBook({{Url("size-9999")}, book}, settings_, {}, {}, {});
-  ASSERT_EQ(outcome.End, TDownloadEnd::Done) << outcome.Reason;
+  ASSERT_EQ(outcome.End, TDownloadEnd::Done) << Why(outcome);
   EXPECT_TRUE(ReadFileBytes(book) == Served("size-9999"));
   EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"数学七年级上册__人教版.pdf"});
 }
@@ -81,7 +91,7 @@ TEST_F(DownloadFromService, ABookArrivesWholeUnderItsName) {
 // book.
 TEST_F(DownloadFromService, ACutDownloadContinuesWhereItStopped) {
   const fs::path book = books_ / u8"物理八年级上册_人教版.pdf";
-  const download::TBookSource source{{Url("slow-20mb")}, book};
+  const download::TBookSource source{{Url("slow-20mb-3")}, book};
   net::TCancelSource cancel;
   net::TBlockingWaiter waiter;
   net::TFetchHooks hooks;
@@ -90,24 +100,24 @@ TEST_F(DownloadFromService, ACutDownloadContinuesWhereItStopped) {
   const auto first = download::DownloadBook(source, settings_, {}, hooks, [&](const download::TDownloadProgress& p) {
     if (p.Bytes >= (2u << 20)) cancel.Cancel();
   });
-  ASSERT_EQ(first.End, TDownloadEnd::Cancelled) << first.Reason;
+  ASSERT_EQ(first.End, TDownloadEnd::Cancelled) << Why(first);
   const fs::path partial = download::TPartialFile::PartialPathOf(book);
   const std::uintmax_t kept = fs::file_size(partial);
   EXPECT_GE(kept, 2u << 20);
   EXPECT_EQ(NamesInBooks(), (std::vector<std::wstring>{L"物理八年级上册_人教版.pdf.part",
                                                        L"物理八年级上册_人教版.pdf.part.chengye-attributes"}));
   EXPECT_NE(ReadFileBytes(partial.parent_path() / (partial.filename().wstring() + L".chengye-attributes"))
-                .find(Url("slow-20mb")),
+                .find(Url("slow-20mb-3")),
             std::string::npos)
       << "the address is kept beside the bytes";
 
   const std::size_t logStart = Transfers().size();
   const auto second = download::DownloadBook(source, settings_, {}, {}, {});
-  ASSERT_EQ(second.End, TDownloadEnd::Done) << second.Reason;
+  ASSERT_EQ(second.End, TDownloadEnd::Done) << Why(second);
   EXPECT_TRUE(ReadFileBytes(book) == Served("big-20mb"));
   EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"物理八年级上册_人教版.pdf"});
   // The first one's line may come late, when nginx notices its cut.
-  std::vector<std::string> ranges = TransfersOf(logStart, "slow-20mb");
+  std::vector<std::string> ranges = TransfersOf(logStart, "slow-20mb-3");
   std::erase_if(ranges, [](const std::string& line) { return !line.starts_with("206 "); });
   EXPECT_EQ(ranges, std::vector<std::string>{"206 " + std::to_string(20971520 - kept) +
                                              " \"bytes=" + std::to_string(kept) + "-\""});
@@ -129,8 +139,8 @@ TEST_F(DownloadFromService, TwoDownloadsOfOneBookAtOnceBothEndWithTheWholeBook) 
     started = true;
     inner = download::DownloadBook(source, settings_, {}, {}, {});
   });
-  EXPECT_EQ(inner.End, TDownloadEnd::Done) << inner.Reason;
-  EXPECT_EQ(outer.End, TDownloadEnd::Done) << outer.Reason;
+  EXPECT_EQ(inner.End, TDownloadEnd::Done) << Why(inner);
+  EXPECT_EQ(outer.End, TDownloadEnd::Done) << Why(outer);
   EXPECT_TRUE(ReadFileBytes(book) == Served("big-20mb"));
   EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"化学九年级上册_人教版.pdf"});
 }

@@ -222,18 +222,19 @@ http {
         location ~ ^/edu_product/esp/assets_document/big-20mb-[0-9]+\.pkg/pdf\.pdf\$ {
             alias $work/www/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf;
         }
+        # The 20 MB book again, at a home line's pace: for tests that need a
+        # download to last long enough to cut it. Also as slow-20mb-1,
+        # slow-20mb-2, ...: tests that run side by side each have their own.
+        location ~ ^/edu_product/esp/assets_document/slow-20mb(-[0-9]+)?\.pkg/pdf\.pdf\$ {
+            limit_rate 4m;
+            alias $work/www/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf;
+        }
         # A few ids have a file of their own; every other id gets the sample.
         location ~ ^/edu_product/esp/assets_document/[^/]+\.pkg/pdf\.pdf\$ {
             if (\$only_under_assets) {
                 return 404;
             }
             try_files \$uri /edu_product/esp/default.pdf =404;
-        }
-        # The 20 MB book again, at a home line's pace: for tests that need a
-        # download to last long enough to cut it.
-        location = /edu_product/esp/assets_document/slow-20mb.pkg/pdf.pdf {
-            limit_rate 4m;
-            alias $work/www/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf;
         }
         # Under /assets/ only the books that were moved there.
         location ^~ /edu_product/esp/assets/ {

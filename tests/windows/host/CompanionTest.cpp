@@ -189,8 +189,8 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
 // ends with 130, keeping what arrived in its partial files; the next run
 // fetches only the rest of each.
 TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
-  const ProgramFolder folder({{"物理八年级上册", "人教版", "slow-20mb"},
-                              {"物理八年级下册", "人教版", "slow-20mb"},
+  const ProgramFolder folder({{"物理八年级上册", "人教版", "slow-20mb-1"},
+                              {"物理八年级下册", "人教版", "slow-20mb-2"},
                               {"物理九年级全一册", "人教版", "size-9999"}});
   const std::vector<std::string> names = {"物理八年级上册_人教版.pdf", "物理八年级下册_人教版.pdf",
                                           "物理九年级全一册_人教版.pdf"};
@@ -220,14 +220,19 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) == Served("assets_document/size-9999.pkg/pdf.pdf"));
   EXPECT_EQ(folder.Files().size(), 7u) << "no partial file is left";
 
-  // Each book's rest, from exactly where its partial file ended. The cut
-  // requests' lines may come late, when nginx notices the cut.
+  // Each book's rest, from exactly where its partial file ended, and never
+  // the whole book again. The cut requests' lines may come late, when nginx
+  // notices the cut.
   std::multiset<std::string> asked, expected;
-  const std::vector<std::string> log = Transfers();
-  for (std::size_t i = logStart; i < log.size(); ++i)
-    if (Has(log[i], "/slow-20mb.pkg/") && log[i].starts_with("206 ")) asked.insert(log[i].substr(0, log[i].rfind(' ')));
   for (const auto size : kept)
     expected.insert("206 " + std::to_string(kBigBookSize - size) + " \"bytes=" + std::to_string(size) + "-\"");
+  const std::vector<std::string> log = Transfers();
+  for (std::size_t i = logStart; i < log.size(); ++i) {
+    if (!Has(log[i], "/slow-20mb-1.pkg/") && !Has(log[i], "/slow-20mb-2.pkg/")) continue;
+    const std::string transfer = log[i].substr(0, log[i].rfind(' '));
+    if (transfer.starts_with("206 ")) asked.insert(transfer);
+    EXPECT_FALSE(transfer.starts_with("200 " + std::to_string(kBigBookSize) + " ")) << transfer;
+  }
   EXPECT_EQ(asked, expected);
 }
 
