@@ -1,0 +1,51 @@
+#include <curl/curl.h>
+#include <objbase.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <filesystem>
+
+#include "BuildSettings.h"
+#include "ServiceBeside.h"
+#include "platform/ProgramFolder.h"
+#include "win32ui/ErrorBox.h"
+#include "win32ui/UnitMain.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+  // The browser control and WIC live in a single-threaded apartment.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+
+  // A certificate bundle named without a folder lies beside the program.
+  const std::filesystem::path folder = platform::ProgramFolder();
+  TMainSettings settings;
+  settings.Places = DataPlacesFor(folder);
+  settings.CatalogueHost = CatalogueHost;
+  settings.ResourceHost = ResourceHost;
+  if (*CaBundle != '\0')
+    settings.Fetch.ExtraCaBundle = folder / std::filesystem::path(reinterpret_cast<const char8_t*>(CaBundle));
+  int status = 0;
+  if (ServiceBesideProgram && !error_box::Guard([&] {
+        const TServiceAddress service = ReadServiceBeside(folder);
+        settings.CatalogueHost = settings.ResourceHost = service.Host;
+        settings.Fetch.ExtraCaBundle = service.CaBundle;
+      }))
+    status = 1;
+
+  if (status == 0) {
+    TfrmMain frmMain(std::move(settings));
+    frmMain.Create(showCommand);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      // Tab and Shift+Tab go through the controls in their order.
+      if (IsDialogMessageW(frmMain.Handle(), &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  curl_global_cleanup();
+  CoUninitialize();
+  return status;
+}

@@ -1,0 +1,135 @@
+#include "PagePreview.h"
+
+#include <wincodec.h>
+
+#include "ErrorBox.h"
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"ChengyePagePreview";
+constexpr UINT kLoadMessage = WM_APP + 1;
+
+template <typename T>
+struct TComRelease {
+  T* Object = nullptr;
+  TComRelease() = default;
+  TComRelease(const TComRelease&) = delete;
+  TComRelease& operator=(const TComRelease&) = delete;
+  ~TComRelease() {
+    if (Object) Object->Release();
+  }
+  T** operator&() { return &Object; }
+  T* operator->() const { return Object; }
+};
+
+}  // namespace
+
+TPagePreview::~TPagePreview() = default;
+
+void TPagePreview::Create(HWND parent, int id, const RECT& bounds, TFetchImage fetch) {
+  static const bool registered = [] {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof(type);
+    type.lpfnWndProc = &TPagePreview::Procedure;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    type.lpszClassName = kClassName;
+    return RegisterClassExW(&type) != 0;
+  }();
+  (void)registered;
+  fetch_ = std::move(fetch);
+  window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
+                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* preview = reinterpret_cast<TPagePreview*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (preview && message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    preview->Paint(dc);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  if (preview && message == kLoadMessage) {
+    error_box::Guard([preview] { preview->Load(); });
+    return 0;
+  }
+  if (preview && message == WM_SIZE) {
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TPagePreview::ShowImage(const std::string& url) {
+  wanted_ = url;
+  ++asked_;
+  PostMessageW(window_, kLoadMessage, 0, 0);
+}
+
+void TPagePreview::Load() {
+  // Several asks before the first load starts need one fetch, of the last.
+  if (started_ == asked_) return;
+  const unsigned mine = started_ = asked_;
+  const std::string url = wanted_;
+  const std::optional<std::string> bytes = fetch_ ? fetch_(url) : std::nullopt;
+  if (mine != asked_) return;  // a later page is on its way
+  if (!bytes || !Decode(*bytes)) {
+    width_ = height_ = 0;
+    pixels_.clear();
+  }
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+bool TPagePreview::Decode(const std::string& bytes) {
+  TComRelease<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+    return false;
+  TComRelease<IWICStream> stream;
+  if (FAILED(factory->CreateStream(&stream))) return false;
+  auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
+  if (FAILED(stream->InitializeFromMemory(data, static_cast<DWORD>(bytes.size())))) return false;
+  TComRelease<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoderFromStream(stream.Object, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+    return false;
+  TComRelease<IWICBitmapFrameDecode> frame;
+  if (FAILED(decoder->GetFrame(0, &frame))) return false;
+  TComRelease<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(&converter))) return false;
+  if (FAILED(converter->Initialize(frame.Object, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom)))
+    return false;
+  UINT width = 0, height = 0;
+  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0) return false;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+  if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data()))) return false;
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  pixels_ = std::move(pixels);
+  return true;
+}
+
+void TPagePreview::Paint(HDC dc) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  FillRect(dc, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  if (pixels_.empty() || client.bottom <= 0) return;
+  // As tall as the pane, as wide as the image's proportions make it.
+  const int shownHeight = client.bottom;
+  const int shownWidth = MulDiv(width_, shownHeight, height_);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchDIBits(dc, 0, 0, shownWidth, shownHeight, 0, 0, width_, height_, pixels_.data(), &info, DIB_RGB_COLORS,
+                SRCCOPY);
+}

@@ -1,0 +1,530 @@
+#include "UnitMain.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <span>
+
+#include "ErrorBox.h"
+#include "WideText.h"
+#include "WindowFonts.h"
+#include "catalogue/Download.h"
+#include "catalogue/FilterItems.h"
+#include "catalogue/Import.h"
+#include "catalogue/Preview.h"
+#include "catalogue/StartupLoad.h"
+#include "download/Leftovers.h"
+#include "files/FileError.h"
+#include "net/ConnectionShare.h"
+#include "text/CodePage.h"
+#include "text/TextToInt.h"
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"ChengyeTfrmMain";
+// Tasks a transfer posts back to the window's thread.
+constexpr UINT kPostedTask = WM_APP + 10;
+constexpr UINT_PTR kTimer1 = 1;
+
+enum TControlId : int {
+  kGridId = 100,
+  kBrowserId,
+  kLogId,
+  kGroupId,
+  kStatusId,
+  kStageId,
+  kSubjectId,
+  kEditionId,
+  kOpenId,
+  kNextId,
+  kPreviousId,
+};
+
+// The window as laid out for 96 dots per inch.
+constexpr int kClientWidth = 1147;
+constexpr int kClientHeight = 711;
+constexpr int kListWidth = 673;
+constexpr int kLogHeight = 70;
+constexpr int kGroupHeight = 49;
+constexpr int kStatusHeight = 19;
+constexpr int kFontPixels = 12;
+// Panel 3 takes the window's width less this; not scaled with the screen.
+constexpr int kPanel3Margin = 500;
+
+const char* const kLogHint =
+    "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
+    "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
+
+struct TPlace {
+  int X, Y, Width, Height;
+};
+
+// The controls inside the group box, relative to it.
+constexpr TPlace kLabel1{8, 21, 24, 12};
+constexpr TPlace kStage{40, 16, 57, 20};
+constexpr TPlace kLabel2{105, 20, 24, 12};
+constexpr TPlace kSubject{136, 16, 89, 20};
+constexpr TPlace kLabel3{235, 19, 24, 12};
+constexpr TPlace kEdition{272, 16, 137, 20};
+constexpr TPlace kOpen{504, 10, 145, 33};
+constexpr TPlace kNext{697, 10, 97, 33};
+constexpr TPlace kPrevious{841, 10, 97, 33};
+// How many items a drop-down list shows before it scrolls.
+constexpr int kDropDownItems = 8;
+constexpr int kItemHeight = 12;
+
+std::wstring Utf8(const char* text) { return wide_text::FromUtf8(text); }
+
+HMENU Id(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+
+std::wstring NoPdfProgramText(const std::filesystem::path& book) {
+  return Utf8("没有安装打开 PDF 文件的程序，无法打开这本书。请安装一个 PDF 阅读器。\n\n书已下载到：\n") +
+         book.wstring();
+}
+
+// The selected item's text, GBK, as the filter compares it.
+std::string SelectedText(HWND box) {
+  const LRESULT index = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  if (index < 0) return {};
+  std::wstring text(static_cast<std::size_t>(SendMessageW(box, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
+  return wide_text::ToGbk(text);
+}
+
+int SelectedIndex(HWND box) { return static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)); }
+
+// The number with the user's own thousands separator.
+std::wstring Grouped(std::uint64_t number) {
+  wchar_t separator[8] = L",";
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
+  std::wstring digits = std::to_wstring(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), separator);
+  return digits;
+}
+
+UINT DpiOf(HWND window) {
+  // Windows 10's call; older systems (and the start, before a window) have
+  // the screen's.
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto getDpi =
+      reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpi && window) return getDpi(window);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TMainSettings settings)
+    : settings_(std::move(settings)), books_(std::make_unique<TBookTable>()) {}
+
+TfrmMain::~TfrmMain() {
+  if (frmMain_) DestroyWindow(frmMain_);
+  if (formFont_) DeleteObject(formFont_);
+  if (listFont_) DeleteObject(listFont_);
+}
+
+int TfrmMain::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+void TfrmMain::Create(int showCommand) {
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof(type);
+  type.lpfnWndProc = &TfrmMain::Procedure;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hIcon = LoadIconW(type.hInstance, MAKEINTRESOURCEW(1));
+  type.hIconSm = type.hIcon;
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  type.lpszClassName = kClassName;
+  RegisterClassExW(&type);
+
+  dpi_ = static_cast<int>(DpiOf(nullptr));
+  const std::wstring caption = Utf8(error_box::ApplicationTitle) + L" v" + Utf8(PROGRAM_VERSION);
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
+  // Centred on the screen's work area.
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int left = work.left + (work.right - work.left - width) / 2;
+  const int top = work.top + (work.bottom - work.top - height) / 2;
+  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, left, top, width, height,
+                             nullptr, nullptr, type.hInstance, this);
+  error_box::SetOwner(frmMain_);
+  waiter_.Attach(frmMain_, kPostedTask);
+  BuildControls();
+  error_box::Guard([this] { FormCreate(); });
+  SetTimer(frmMain_, kTimer1, 1000, nullptr);
+  ShowWindow(frmMain_, showCommand);
+  UpdateWindow(frmMain_);
+}
+
+void TfrmMain::BuildControls() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  sgBooks.Create(frmMain_, kGridId, {});
+  sgBooks.SetColCount(3);
+  sgBooks.SetRowCount(MaxBooks);
+  sgBooks.SetRow(1);
+  sgBooks.OnClick = [this] { error_box::Guard([this] { btnPreviewClick(); }); };
+
+  WebBrowser1.Create(frmMain_, kBrowserId, {},
+                     [this](const std::string& url) { return FetchPageImage(url); });
+
+  moLog.Create(frmMain_, kLogId, {});
+  moLog.SetText(Utf8(kLogHint) + L"\r\n");
+
+  GroupBox1 = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 0, 0, frmMain_,
+                              Id(kGroupId), instance, nullptr);
+  auto label = [&](const char* text) {
+    return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
+                           0, frmMain_, nullptr, instance, nullptr);
+  };
+  auto dropDown = [&](int id, std::span<const std::string_view> items) {
+    HWND box = CreateWindowExW(0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                               0, 0, 0, 0, frmMain_, Id(id), instance, nullptr);
+    for (std::string_view item : items)
+      SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide_text::FromUtf8(item).c_str()));
+    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    return box;
+  };
+  auto button = [&](int id, const char* text) {
+    return CreateWindowExW(0, L"BUTTON", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                           0, 0, 0, frmMain_, Id(id), instance, nullptr);
+  };
+  // Made in their tab order: the list, the three lists, the buttons, the
+  // log.
+  Label1 = label("年段");
+  cbxND = dropDown(kStageId, filter_items::Stages());
+  Label2 = label("科目");
+  cbxKM = dropDown(kSubjectId, filter_items::Subjects());
+  Label3 = label("版本");
+  cbxCB = dropDown(kEditionId, filter_items::Editions());
+  btnOpen = button(kOpenId, "打开");
+  btnNext = button(kNextId, "下一页");
+  btnPre = button(kPreviousId, "上一页");
+  SetWindowPos(moLog.Handle(), btnPre, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  StatusBar1.Create(frmMain_, kStatusId);
+  StatusBar1.AddPanel(Scaled(50), TStatusBar::TAlign::Centre, Utf8("状态"));
+  StatusBar1.AddPanel(Scaled(100), TStatusBar::TAlign::Centre);
+  StatusBar1.AddPanel(Scaled(200), TStatusBar::TAlign::Centre);
+  StatusBar1.AddPanel(600, TStatusBar::TAlign::Left);
+  StatusBar1.AddPanel(Scaled(50), TStatusBar::TAlign::Left);
+
+  ApplyFonts();
+  Layout();
+}
+
+void TfrmMain::ApplyFonts() {
+  if (formFont_) DeleteObject(formFont_);
+  if (listFont_) DeleteObject(listFont_);
+  formFont_ = window_fonts::Make(window_fonts::FormFace(), Scaled(kFontPixels));
+  listFont_ = window_fonts::Make(window_fonts::ListFace(), Scaled(kFontPixels));
+  for (HWND control : {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle()})
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
+  sgBooks.SetFont(listFont_);
+  sgBooks.SetDefaultRowHeight(Scaled(20));
+  sgBooks.SetColWidth(0, Scaled(40));
+  sgBooks.SetColWidth(1, Scaled(332));
+  sgBooks.SetColWidth(2, Scaled(273));
+  for (HWND box : {cbxND, cbxKM, cbxCB}) {
+    SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+    // The closed list is as high as its place in the window: 20 pixels
+    // with its frame.
+    SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scaled(kStage.Height - 6));
+  }
+}
+
+void TfrmMain::Layout() {
+  RECT client{};
+  GetClientRect(frmMain_, &client);
+  const int width = client.right;
+  const int statusTop = client.bottom - Scaled(kStatusHeight);
+  const int groupTop = statusTop - Scaled(kGroupHeight);
+  const int logTop = groupTop - Scaled(kLogHeight);
+  const int listWidth = Scaled(kListWidth);
+  HDWP moves = BeginDeferWindowPos(16);
+  auto place = [&](HWND control, int x, int y, int w, int h) {
+    moves = DeferWindowPos(moves, control, nullptr, x, y, std::max(0, w), std::max(0, h),
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place(sgBooks.Handle(), 0, 0, listWidth, logTop);
+  place(WebBrowser1.Handle(), listWidth, 0, width - listWidth, logTop);
+  place(moLog.Handle(), 0, logTop, width, Scaled(kLogHeight));
+  place(GroupBox1, 0, groupTop, width, Scaled(kGroupHeight));
+  auto inGroup = [&](HWND control, const TPlace& at, int height) {
+    place(control, Scaled(at.X), groupTop + Scaled(at.Y), Scaled(at.Width), height);
+  };
+  inGroup(Label1, kLabel1, Scaled(kLabel1.Height));
+  inGroup(Label2, kLabel2, Scaled(kLabel2.Height));
+  inGroup(Label3, kLabel3, Scaled(kLabel3.Height));
+  const int droppedHeight = Scaled(kStage.Height + kDropDownItems * kItemHeight + 2);
+  inGroup(cbxND, kStage, droppedHeight);
+  inGroup(cbxKM, kSubject, droppedHeight);
+  inGroup(cbxCB, kEdition, droppedHeight);
+  inGroup(btnOpen, kOpen, Scaled(kOpen.Height));
+  inGroup(btnNext, kNext, Scaled(kNext.Height));
+  inGroup(btnPre, kPrevious, Scaled(kPrevious.Height));
+  EndDeferWindowPos(moves);
+  StatusBar1.Place({0, statusTop, width, client.bottom});
+}
+
+void TfrmMain::FormCreate() {
+  download::RemoveAbandonedFiles(settings_.Places.CatalogueFolder, settings_.Places.BooksFolder);
+  sgBooks.FRowNumbers = true;
+  sgBooks.SetCells(0, 0, gbk::Literal("序号"));
+  sgBooks.SetCells(1, 0, gbk::Literal("标题"));
+  sgBooks.SetCells(2, 0, gbk::Literal("版本"));
+}
+
+void TfrmMain::FormClose() {
+  // While books.xl exists the catalogue is never fetched again, so a
+  // shortened one (a failed import, or one still running) would stand for
+  // good. Row 1 holds a title only once books were listed; an empty list
+  // must not overwrite a catalogue saved earlier.
+  if (!catalogueWhole_ || sgBooks.Cells(1, 1).empty()) return;
+  MakeCatalogueFolder(settings_.Places);
+  SaveBooks(*books_, settings_.Places.CatalogueFolder / BooksFileName);
+}
+
+void TfrmMain::CloseRequested() {
+  if (!saveRefused_) {
+    if (!error_box::Guard([this] { FormClose(); })) {
+      // The catalogue is not saved: the window stays, so the user can make
+      // room or see to the folder and close again.
+      saveRefused_ = true;
+      return;
+    }
+  } else {
+    // Asked again after a refusal: one more try, and the window goes either
+    // way, or a disk that stays full would hold the user for good. A failed
+    // save leaves the old books.xl whole; the user has seen the box once.
+    try {
+      FormClose();
+    } catch (const std::exception&) {
+    }
+  }
+  // Whatever still fetches, nested below this handler, ends now like a cut
+  // transfer; its command finishes at once, and the program ends when
+  // control is back in the message loop.
+  cancel_.Cancel();
+  ShowWindow(frmMain_, SW_HIDE);
+  PostQuitMessage(0);
+}
+
+void TfrmMain::Timer1Timer() {
+  KillTimer(frmMain_, kTimer1);
+  const TStartupLoad load = RunStartupLoad(
+      *books_, settings_.Places.CatalogueFolder,
+      [this](const TLoadEvents& events) { return ImportFromService(events); }, listing_.LoadEvents(*books_));
+  listing_.LoadEnded(*books_, load);
+  catalogueWhole_ = load.Whole();
+}
+
+TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
+  // The import's files come over one connection, which ends with it.
+  net::TConnectionShare connection;
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
+    return FetchCatalogueFile(url, padding, connection);
+  };
+  return ImportCatalogue(*books_, settings_.CatalogueHost, fetch, events);
+}
+
+void TfrmMain::cbxNDClick() {
+  TFilterSelection selection;
+  selection.Stage = SelectedIndex(cbxND);
+  selection.Subject = SelectedIndex(cbxKM);
+  selection.SubjectText = SelectedText(cbxKM);
+  selection.Edition = SelectedIndex(cbxCB);
+  selection.EditionText = SelectedText(cbxCB);
+  listing_.ShowFiltered(*books_, selection);
+}
+
+std::optional<int> TfrmMain::SelectedBook() const {
+  const std::string index = sgBooks.Cells(IndexColumn, sgBooks.Row());
+  if (index.empty()) return std::nullopt;
+  return TextToInt(index, 1);
+}
+
+void TfrmMain::btnPreviewClick() {
+  const auto n = SelectedBook();
+  if (!n) return;
+  const int r = sgBooks.Row();
+  curPage_ = 1;
+  const std::string page = PageFileName(1);
+  WritePage(*n, page);
+  SetStatusText(2, sgBooks.Cells(1, r));
+  SetStatusText(3, sgBooks.Cells(2, r) + " - " + page);
+  SetPanel(4, {});
+}
+
+void TfrmMain::btnNextClick(int Tag) {
+  const auto n = SelectedBook();
+  if (!n) return;
+  const int r = sgBooks.Row();
+  curPage_ = SteppedPage(curPage_, Tag);
+  const std::string page = PageFileName(ShownPage(curPage_));
+  WritePage(*n, page);
+  SetStatusText(3, sgBooks.Cells(2, r) + " - " + page);
+}
+
+void TfrmMain::WritePage(int book, const std::string& pageFile) {
+  const std::string address = std::string((*books_)[book].PreviewPath.View()) + pageFile;
+  WebBrowser1.ShowImage(gbk::ToUtf8(address));
+}
+
+void TfrmMain::btnOpenClick() {
+  const auto n = SelectedBook();
+  if (!n) return;
+  const int r = sgBooks.Row();
+  SetStatusText(2, gbk::Literal("下载中 ... "));
+  const TBookInfo& book = (*books_)[*n];
+  const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
+  const std::filesystem::path local = LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks.Cells(2, r));
+
+  std::string delivered = url;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(local, ec)) {
+    std::filesystem::create_directories(local.parent_path(), ec);
+    SetPanel(3, local.wstring());
+    RepaintStatus();
+    const download::TDownloadOutcome outcome = DownloadBook({{url, download::AlternateAddress(url)}, local});
+    switch (outcome.End) {
+      case download::TDownloadEnd::Done: delivered = outcome.Url; break;
+      case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);
+      case download::TDownloadEnd::Cancelled: return;  // the window is closing
+      case download::TDownloadEnd::Failed:
+        SetStatusText(2, gbk::Literal("下载失败"));
+        SetStatusText(3, gbk::Literal("下载失败 ") + url);
+        moLog.InsertLine(0, wide_text::FromGbk(url));
+        return;
+    }
+  }
+  moLog.InsertLine(1, wide_text::FromGbk(delivered));
+  OpenBook(local);
+  SetPanel(3, local.wstring());
+  SetStatusText(2, gbk::Literal("下载完成"));
+}
+
+void TfrmMain::OpenBook(const std::filesystem::path& book) {
+  // A normal window for the viewer: show command 0 would hide the window of
+  // a viewer that honours it.
+  const std::wstring file = book.wstring();
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(frmMain_, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return;
+  if (result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE) {
+    // The book's folder instead, where Explorer shows the book beside the
+    // others, as the box says.
+    const std::wstring folder = book.parent_path().wstring();
+    ShellExecuteW(frmMain_, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    error_box::Tell(wide_text::ToUtf8(NoPdfProgramText(book)), error_box::TBoxIcon::Warning);
+    return;
+  }
+  throw TFileError(TFileError::Action::Open, book, static_cast<int>(GetLastError()));
+}
+
+void TfrmMain::FormResize() {
+  RECT outer{};
+  GetWindowRect(frmMain_, &outer);
+  // Below the margin panel 3 vanishes and panel 4 follows panel 2.
+  StatusBar1.SetPanelWidth(3, std::max(0, static_cast<int>(outer.right - outer.left) - kPanel3Margin));
+}
+
+void TfrmMain::SetCell(int column, int row, std::string_view text) { sgBooks.SetCells(column, row, text); }
+void TfrmMain::SetRowCount(int rows) { sgBooks.SetRowCount(rows); }
+void TfrmMain::SetStatusText(int panel, std::string_view text) { SetPanel(panel, wide_text::FromGbk(text)); }
+void TfrmMain::RepaintStatus() { StatusBar1.Repaint(); }
+void TfrmMain::SetPanel(int panel, const std::wstring& text) { StatusBar1.SetPanelText(panel, text); }
+
+net::TFetchHooks TfrmMain::Hooks() {
+  net::TFetchHooks hooks;
+  hooks.Waiter = &waiter_;
+  hooks.Cancel = &cancel_;
+  return hooks;
+}
+
+void TfrmMain::ShowSize(std::uint64_t bytes) { SetPanel(4, Utf8("大小 ") + Grouped(bytes)); }
+
+std::optional<std::string> TfrmMain::FetchCatalogueFile(const std::string& url, std::size_t padding,
+                                                        net::TConnectionShare& connection) {
+  net::TFetchHooks hooks = Hooks();
+  hooks.Share = &connection;
+  hooks.Progress = [this](std::uint64_t total) { ShowSize(total); };
+  return settings_.Seams.Fetch(url, padding, settings_.Fetch, hooks);
+}
+
+std::optional<std::string> TfrmMain::FetchPageImage(const std::string& url) {
+  return settings_.Seams.Fetch(url, 0, settings_.Fetch, Hooks());
+}
+
+download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& source) {
+  auto progress = [this](const download::TDownloadProgress& now) {
+    ShowSize(now.Bytes);
+    std::wstring activity = Utf8("下载中 ... ");
+    if (now.Total && *now.Total > 0) activity += std::to_wstring(now.Bytes * 100 / *now.Total) + L"%";
+    SetPanel(2, activity);
+  };
+  return settings_.Seams.Download(source, settings_.Fetch, settings_.Retry, Hooks(), progress);
+}
+
+LRESULT CALLBACK TfrmMain::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    auto* form = static_cast<TfrmMain*>(creation->lpCreateParams);
+    form->frmMain_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form || !form->GroupBox1) return DefWindowProcW(window, message, wParam, lParam);
+  return form->Respond(message, wParam, lParam);
+}
+
+LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
+  using error_box::Guard;
+  switch (message) {
+    case kPostedTask: waiter_.RunPosted(); return 0;
+    case WM_TIMER:
+      if (wParam == kTimer1) Guard([this] { Timer1Timer(); });
+      return 0;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      const int code = HIWORD(wParam);
+      if (code == CBN_SELCHANGE && (id == kStageId || id == kSubjectId || id == kEditionId))
+        Guard([this] { cbxNDClick(); });
+      else if (code == BN_CLICKED && id == kOpenId)
+        Guard([this] { btnOpenClick(); });
+      else if (code == BN_CLICKED && id == kNextId)
+        Guard([this] { btnNextClick(1); });
+      else if (code == BN_CLICKED && id == kPreviousId)
+        Guard([this] { btnNextClick(-1); });
+      return 0;
+    }
+    case WM_SIZE:
+      Layout();
+      Guard([this] { FormResize(); });
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wParam);
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      ApplyFonts();
+      SetWindowPos(frmMain_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // Labels on the window's own button-face colour.
+      auto dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE: CloseRequested(); return 0;
+    default: return DefWindowProcW(frmMain_, message, wParam, lParam);
+  }
+}

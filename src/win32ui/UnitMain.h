@@ -1,0 +1,131 @@
+#pragma once
+// The program's one window on Windows: the book list, the filter lists, the
+// page preview, the download log and the status bar, built from the
+// system's own controls. Its handlers are thin: they read the controls and
+// call the same core the companion and the Linux window call.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LogMemo.h"
+#include "MessageWaiter.h"
+#include "PagePreview.h"
+#include "StatusBar.h"
+#include "UnitStringGrid.h"
+#include "catalogue/BookTable.h"
+#include "catalogue/CatalogueListing.h"
+#include "catalogue/CatalogueView.h"
+#include "catalogue/DataPlaces.h"
+#include "download/BookDownload.h"
+#include "net/FetchUrl.h"
+
+// What the window needs from the world outside it: the network and the
+// shell. Tests may hand in their own.
+struct TWindowSeams {
+  using TFetch = std::function<std::optional<std::string>(
+      const std::string& url, std::size_t padding, const net::TFetchSettings& settings, const net::TFetchHooks& hooks)>;
+  using TDownload = std::function<download::TDownloadOutcome(
+      const download::TBookSource& source, const net::TFetchSettings& settings, const download::TRetryPolicy& retry,
+      const net::TFetchHooks& hooks, const std::function<void(const download::TDownloadProgress&)>& progress)>;
+  TFetch Fetch = &net::FetchUrl;
+  TDownload Download = &download::DownloadBook;
+};
+
+// Where the window finds its files and its service.
+struct TMainSettings {
+  TDataPlaces Places;
+  std::string CatalogueHost;
+  std::string ResourceHost;
+  net::TFetchSettings Fetch;
+  download::TRetryPolicy Retry;
+  TWindowSeams Seams;
+};
+
+class TfrmMain final : public TCatalogueView {
+ public:
+  explicit TfrmMain(TMainSettings settings);
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
+  ~TfrmMain() override;
+
+  // Makes the window and its controls, runs FormCreate and starts Timer1.
+  void Create(int showCommand);
+  HWND Handle() const { return frmMain_; }
+
+  // Controls.
+  TStringGrid sgBooks;
+  HWND GroupBox1 = nullptr;
+  TStatusBar StatusBar1;
+  HWND cbxND = nullptr;
+  HWND Label1 = nullptr;
+  HWND cbxKM = nullptr;
+  HWND Label2 = nullptr;
+  HWND Label3 = nullptr;
+  HWND cbxCB = nullptr;
+  HWND btnOpen = nullptr;
+  HWND btnNext = nullptr;
+  HWND btnPre = nullptr;
+  TPagePreview WebBrowser1;
+  TLogMemo moLog;
+
+  // Handlers.
+  void FormCreate();
+  void FormClose();
+  void Timer1Timer();
+  void cbxNDClick();
+  void btnOpenClick();
+  void btnNextClick(int Tag);
+  void btnPreviewClick();
+  void FormResize();
+
+  // TCatalogueView: what the catalogue code writes into the window.
+  void SetCell(int column, int row, std::string_view text) override;
+  void SetRowCount(int rows) override;
+  void SetStatusText(int panel, std::string_view text) override;
+  void RepaintStatus() override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Respond(UINT message, WPARAM wParam, LPARAM lParam);
+  void BuildControls();
+  void ApplyFonts();
+  void Layout();
+  int Scaled(int pixels) const;
+  // The window's close: the save rule, then the program's end.
+  void CloseRequested();
+
+  void WritePage(int book, const std::string& pageFile);
+  void SetPanel(int panel, const std::wstring& text);
+  // The record index of the book in the current row; none when the row
+  // holds no book.
+  std::optional<int> SelectedBook() const;
+  net::TFetchHooks Hooks();
+  TImportResult ImportFromService(const TLoadEvents& events);
+  std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding,
+                                                net::TConnectionShare& connection);
+  std::optional<std::string> FetchPageImage(const std::string& url);
+  download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
+  void OpenBook(const std::filesystem::path& book);
+  void ShowSize(std::uint64_t bytes);
+
+  TMainSettings settings_;
+  std::unique_ptr<TBookTable> books_;
+  TCatalogueListing listing_{*this};
+  HWND frmMain_ = nullptr;
+  HFONT formFont_ = nullptr;
+  HFONT listFont_ = nullptr;
+  int dpi_ = 96;
+  int curPage_ = 0;
+  TMessageWaiter waiter_;
+  net::TCancelSource cancel_;
+  // Set once the start-up load has filled the table with a whole catalogue,
+  // the only kind the close saves.
+  bool catalogueWhole_ = false;
+  // A close was refused because the save failed: the next close goes.
+  bool saveRefused_ = false;
+};

@@ -1,0 +1,477 @@
+#include "UnitStringGrid.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "WideText.h"
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"ChengyeStringGrid";
+constexpr int kGridLine = 1;
+constexpr int kDefaultColWidth = 64;
+// How near a header line a press starts widening its column.
+constexpr int kSizingReach = 3;
+constexpr int kWheelRows = 3;
+
+COLORREF Ref(TRgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
+TRgb FromRef(COLORREF ref) {
+  return {static_cast<std::uint8_t>(GetRValue(ref)), static_cast<std::uint8_t>(GetGValue(ref)),
+          static_cast<std::uint8_t>(GetBValue(ref))};
+}
+
+// The grid's lines, as the platform's grid draws them between cells.
+constexpr COLORREF kLineColor = RGB(192, 192, 192);
+
+void RegisterClassOnce() {
+  static const bool registered = [] {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof(type);
+    type.style = CS_DBLCLKS;
+    type.lpfnWndProc = DefWindowProcW;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.lpszClassName = kClassName;
+    return RegisterClassExW(&type) != 0;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+TStringGrid::~TStringGrid() {
+  if (bold_) DeleteObject(bold_);
+}
+
+void TStringGrid::Create(HWND parent, int id, const RECT& bounds) {
+  RegisterClassOnce();
+  window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_CLIPSIBLINGS,
+                            bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TStringGrid::Procedure));
+  UpdateScrollBars();
+}
+
+LRESULT CALLBACK TStringGrid::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* grid = reinterpret_cast<TStringGrid*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!grid) return DefWindowProcW(window, message, wParam, lParam);
+  return grid->Respond(message, wParam, lParam);
+}
+
+std::string TStringGrid::Cells(int column, int row) const {
+  if (row < 0 || column < 0 || row >= static_cast<int>(cells_.size())) return {};
+  const auto& texts = cells_[static_cast<std::size_t>(row)];
+  if (column >= static_cast<int>(texts.size())) return {};
+  return texts[static_cast<std::size_t>(column)];
+}
+
+void TStringGrid::SetCells(int column, int row, std::string_view gbk) {
+  if (row < 0 || column < 0) return;
+  if (row >= static_cast<int>(cells_.size())) cells_.resize(static_cast<std::size_t>(row) + 1);
+  auto& texts = cells_[static_cast<std::size_t>(row)];
+  if (column >= static_cast<int>(texts.size())) texts.resize(static_cast<std::size_t>(column) + 1);
+  texts[static_cast<std::size_t>(column)] = gbk;
+  // A list fill writes thousands of cells in a row: the window paints them
+  // all at its next paint.
+  if (window_ && column < ColCount() && row < rowCount_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetRowCount(int rows) {
+  rows = std::max(rows, 1);
+  if (rows == rowCount_) return;
+  rowCount_ = rows;
+  if (row_ >= rows) row_ = rows - 1;
+  ScrollTo(topRow_, leftOffset_);
+  UpdateScrollBars();
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetColCount(int columns) {
+  columns = std::max(columns, 1);
+  colWidths_.resize(static_cast<std::size_t>(columns), kDefaultColWidth);
+  UpdateScrollBars();
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetRow(int row) {
+  if (row < 0 || row >= rowCount_) return;
+  row_ = row;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+int TStringGrid::ColWidth(int column) const {
+  if (column < 0 || column >= ColCount()) return kDefaultColWidth;
+  return colWidths_[static_cast<std::size_t>(column)];
+}
+
+void TStringGrid::SetColWidth(int column, int pixels) {
+  if (column < 0 || column >= ColCount()) return;
+  colWidths_[static_cast<std::size_t>(column)] = std::max(pixels, 0);
+  UpdateScrollBars();
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetDefaultRowHeight(int pixels) {
+  rowHeight_ = std::max(pixels, 1);
+  UpdateScrollBars();
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetFont(HFONT font) {
+  font_ = font;
+  if (bold_) DeleteObject(bold_);
+  LOGFONTW description{};
+  GetObjectW(font, sizeof(description), &description);
+  description.lfWeight = FW_BOLD;
+  bold_ = CreateFontIndirectW(&description);
+  // Text sits by the top of the face's em box, where its Han characters
+  // begin: the typographic ascent, not the ascent of its tallest glyph.
+  HDC dc = GetDC(window_);
+  HGDIOBJ before = SelectObject(dc, font);
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof(outline);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  glyphAscent_ = GetOutlineTextMetricsW(dc, sizeof(outline), &outline) && outline.otmAscent > 0
+                     ? outline.otmAscent
+                     : metrics.tmAscent;
+  SelectObject(dc, before);
+  ReleaseDC(window_, dc);
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+int TStringGrid::ColumnLeft(int column) const {
+  int x = 0;
+  for (int c = 0; c < column; ++c) x += ColWidth(c) + kGridLine;
+  return column == 0 ? 0 : x - leftOffset_;
+}
+
+int TStringGrid::RowTop(int row) const {
+  if (row == 0) return 0;
+  return (rowHeight_ + kGridLine) * (1 + row - topRow_);
+}
+
+int TStringGrid::VisibleDataRows() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int pitch = rowHeight_ + kGridLine;
+  return std::max(1, static_cast<int>(client.bottom - pitch) / pitch);
+}
+
+RECT TStringGrid::CellRect(int column, int row) const {
+  RECT none{};
+  if (column < 0 || row < 0 || column >= ColCount() || row >= rowCount_) return none;
+  if (row > 0 && (row < topRow_ || row >= topRow_ + VisibleDataRows() + 1)) return none;
+  const int left = ColumnLeft(column);
+  const int top = RowTop(row);
+  RECT client{};
+  GetClientRect(window_, &client);
+  RECT rect{left, top, left + ColWidth(column), top + rowHeight_};
+  RECT shown{};
+  if (!IntersectRect(&shown, &rect, &client)) return none;
+  return rect;
+}
+
+POINT TStringGrid::CellAt(int x, int y) const {
+  POINT cell{-1, -1};
+  const int pitch = rowHeight_ + kGridLine;
+  if (y >= 0) {
+    const int row = y < pitch ? 0 : topRow_ + (y - pitch) / pitch;
+    if (row < rowCount_) cell.y = row;
+  }
+  for (int c = 0; c < ColCount(); ++c) {
+    const int left = ColumnLeft(c);
+    // The scrolled columns pass under the fixed one.
+    if (c > 0 && x < ColWidth(0) + kGridLine) break;
+    if (x >= left && x < left + ColWidth(c) + kGridLine) {
+      cell.x = c;
+      break;
+    }
+  }
+  if (cell.x < 0 || cell.y < 0) return {-1, -1};
+  return cell;
+}
+
+int TStringGrid::SizingColumnAt(int x, int y) const {
+  if (y < 0 || y >= rowHeight_ + kGridLine) return -1;
+  for (int c = 0; c < ColCount(); ++c) {
+    const int line = ColumnLeft(c) + ColWidth(c);
+    if (x >= line - kSizingReach && x <= line + kSizingReach) return c;
+  }
+  return -1;
+}
+
+TCellLookSettings TStringGrid::LookSettings() const {
+  TCellLookSettings settings;
+  settings.CheckBoxes = FCheckBoxes;
+  settings.RowNumbers = FRowNumbers;
+  settings.ColorCodes = FColorCodes;
+  settings.ColorCodeRows = FColorCodeRows;
+  settings.KeyColor = FKeyColor;
+  settings.Alignment = FAlignment;
+  return settings;
+}
+
+void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridDrawState state) {
+  TCellLookInput cell;
+  cell.Settings = LookSettings();
+  cell.Column = column;
+  cell.Row = row;
+  const std::string stored = Cells(column, row);
+  cell.Text = stored;
+  cell.Rect = TCellRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  cell.State = state;
+  cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
+  const std::wstring shown = wide_text::FromGbk(CellText(cell));
+  SIZE extent{};
+  SelectObject(dc, font_);
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+  cell.TextWidth = extent.cx;
+  cell.GlyphAscent = glyphAscent_;
+  cell.Colors.WindowText = FromRef(GetSysColor(COLOR_WINDOWTEXT));
+  cell.Colors.Base = FromRef(GetSysColor(COLOR_WINDOW));
+  cell.Colors.Highlight = FromRef(GetSysColor(COLOR_HIGHLIGHT));
+  cell.Colors.HighlightedText = FromRef(GetSysColor(COLOR_HIGHLIGHTTEXT));
+  if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
+
+  const TCellLook look = DecideCellLook(cell);
+  SetBkColor(dc, Ref(look.Fill));
+  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+  if (look.Bold) SelectObject(dc, bold_);
+  SetTextColor(dc, Ref(look.TextColor));
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+  SetBkMode(dc, TRANSPARENT);
+  ExtTextOutW(dc, look.TextX, look.Baseline, ETO_CLIPPED, &rect, shown.c_str(), static_cast<UINT>(shown.size()),
+              nullptr);
+  SetBkMode(dc, OPAQUE);
+  SelectObject(dc, font_);
+  if (look.CheckBox) {
+    RECT box{look.CheckBoxRect.Left, look.CheckBoxRect.Top, look.CheckBoxRect.Right(), look.CheckBoxRect.Bottom()};
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (look.Checked ? DFCS_CHECKED : 0));
+  }
+}
+
+void TStringGrid::Paint(HDC dc, const RECT& area) {
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+  const int fixedRight = ColWidth(0) + kGridLine;
+  const int lastRow = std::min(rowCount_ - 1, topRow_ + VisibleDataRows());
+  const bool focused = GetFocus() == window_;
+  HPEN pen = CreatePen(PS_SOLID, 1, kLineColor);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  auto paintRow = [&](int row) {
+    const int top = RowTop(row);
+    for (int column = 0; column < ColCount(); ++column) {
+      const int left = ColumnLeft(column);
+      const int right = left + ColWidth(column);
+      if (right + kGridLine <= area.left || left >= area.right) continue;
+      const HRGN clip = CreateRectRgn(column == 0 ? 0 : fixedRight, area.top, area.right, area.bottom);
+      SelectClipRgn(dc, clip);
+      DeleteObject(clip);
+      TGridDrawState state;
+      state.Fixed = column == 0 || row == 0;
+      state.Selected = !state.Fixed && row == row_;
+      state.Focused = state.Selected && focused;
+      const RECT cell{left, top, right, top + rowHeight_};
+      DrawCell(dc, column, row, cell, state);
+      // The lines right of and below the cell.
+      MoveToEx(dc, right, top, nullptr);
+      LineTo(dc, right, top + rowHeight_ + kGridLine);
+      MoveToEx(dc, left, top + rowHeight_, nullptr);
+      LineTo(dc, right + kGridLine, top + rowHeight_);
+    }
+    SelectClipRgn(dc, nullptr);
+  };
+  paintRow(0);
+  for (int row = topRow_; row <= lastRow; ++row) paintRow(row);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void TStringGrid::MoveRowByUser(int row) {
+  row = std::clamp(row, 1, rowCount_ - 1);
+  if (rowCount_ <= 1 || row == row_) return;
+  row_ = row;
+  // The current row stays in sight.
+  const int shown = VisibleDataRows();
+  int top = topRow_;
+  if (row < top) top = row;
+  if (row >= top + shown) top = row - shown + 1;
+  ScrollTo(top, leftOffset_);
+  InvalidateRect(window_, nullptr, FALSE);
+  if (OnClick) OnClick();
+}
+
+void TStringGrid::MouseDown(int x, int y) {
+  SetFocus(window_);
+  sizing_ = SizingColumnAt(x, y);
+  if (sizing_ >= 0) {
+    sizingFrom_ = x - ColWidth(sizing_);
+    SetCapture(window_);
+    return;
+  }
+  const POINT cell = CellAt(x, y);
+  if (cell.x == 0 && cell.y > 0 && OnSetCallChecked) {
+    OnSetCallChecked(cell.y);
+    // The owner's answer may have changed for any row.
+    InvalidateRect(window_, nullptr, FALSE);
+    UpdateWindow(window_);
+  }
+  if (cell.x < 1 || cell.y < 1) return;
+  picking_ = true;
+  SetCapture(window_);
+  const bool moved = cell.y != row_;
+  if (moved) {
+    MoveRowByUser(cell.y);
+  } else if (OnClick) {
+    // A press on the current row raises the click all the same.
+    OnClick();
+  }
+}
+
+void TStringGrid::MouseMove(int x, int y) {
+  if (sizing_ >= 0) {
+    SetColWidth(sizing_, std::max(0, x - sizingFrom_));
+    return;
+  }
+  if (!picking_) {
+    SetCursor(LoadCursorW(nullptr, SizingColumnAt(x, y) >= 0 ? IDC_SIZEWE : IDC_ARROW));
+    return;
+  }
+  const POINT cell = CellAt(std::max(x, ColWidth(0) + kGridLine), y);
+  if (cell.y >= 1) MoveRowByUser(cell.y);
+}
+
+void TStringGrid::KeyDown(WPARAM key) {
+  const int page = VisibleDataRows();
+  switch (key) {
+    case VK_UP: MoveRowByUser(row_ - 1); break;
+    case VK_DOWN: MoveRowByUser(row_ + 1); break;
+    case VK_PRIOR: MoveRowByUser(row_ - page); break;
+    case VK_NEXT: MoveRowByUser(row_ + page); break;
+    case VK_HOME: MoveRowByUser(1); break;
+    case VK_END: MoveRowByUser(rowCount_ - 1); break;
+    case VK_LEFT: ScrollTo(topRow_, leftOffset_ - ColWidth(1)); break;
+    case VK_RIGHT: ScrollTo(topRow_, leftOffset_ + ColWidth(1)); break;
+    default: break;
+  }
+}
+
+void TStringGrid::ScrollTo(int topRow, int leftOffset) {
+  if (!window_) return;
+  const int rows = std::max(1, rowCount_ - VisibleDataRows());
+  topRow = std::clamp(topRow, 1, rows);
+  RECT client{};
+  GetClientRect(window_, &client);
+  int total = 0;
+  for (int c = 0; c < ColCount(); ++c) total += ColWidth(c) + kGridLine;
+  leftOffset = std::clamp(leftOffset, 0, std::max(0, total - static_cast<int>(client.right)));
+  if (topRow == topRow_ && leftOffset == leftOffset_) return;
+  topRow_ = topRow;
+  leftOffset_ = leftOffset;
+  UpdateScrollBars();
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::UpdateScrollBars() {
+  if (!window_) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  SCROLLINFO vertical{};
+  vertical.cbSize = sizeof(vertical);
+  vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  vertical.nMin = 1;
+  vertical.nMax = std::max(1, rowCount_ - 1);
+  vertical.nPage = static_cast<UINT>(VisibleDataRows());
+  vertical.nPos = topRow_;
+  SetScrollInfo(window_, SB_VERT, &vertical, TRUE);
+  int total = 0;
+  for (int c = 0; c < ColCount(); ++c) total += ColWidth(c) + kGridLine;
+  SCROLLINFO horizontal{};
+  horizontal.cbSize = sizeof(horizontal);
+  horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  horizontal.nMin = 0;
+  horizontal.nMax = total - 1;
+  horizontal.nPage = static_cast<UINT>(std::max(0L, client.right));
+  horizontal.nPos = leftOffset_;
+  SetScrollInfo(window_, SB_HORZ, &horizontal, TRUE);
+}
+
+LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC screen = BeginPaint(window_, &paint);
+      RECT client{};
+      GetClientRect(window_, &client);
+      // Drawn aside and shown at once, so a list fill does not flicker.
+      HDC aside = CreateCompatibleDC(screen);
+      HBITMAP canvas = CreateCompatibleBitmap(screen, std::max(1L, client.right), std::max(1L, client.bottom));
+      HGDIOBJ before = SelectObject(aside, canvas);
+      Paint(aside, client);
+      BitBlt(screen, 0, 0, client.right, client.bottom, aside, 0, 0, SRCCOPY);
+      SelectObject(aside, before);
+      DeleteObject(canvas);
+      DeleteDC(aside);
+      EndPaint(window_, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+      UpdateScrollBars();
+      ScrollTo(topRow_, leftOffset_);
+      InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: SetFocus(window_); return 0;
+    case WM_MOUSEMOVE: MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (message == WM_LBUTTONUP) ReleaseCapture();
+      sizing_ = -1;
+      picking_ = false;
+      return 0;
+    case WM_KEYDOWN: KeyDown(wParam); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(window_, nullptr, FALSE); return 0;
+    case WM_MOUSEWHEEL: {
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      ScrollTo(topRow_ - notches * kWheelRows, leftOffset_);
+      return 0;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      const bool vertical = message == WM_VSCROLL;
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_ALL;
+      GetScrollInfo(window_, vertical ? SB_VERT : SB_HORZ, &info);
+      int position = info.nPos;
+      const int line = vertical ? 1 : ColWidth(1);
+      const int page = static_cast<int>(info.nPage);
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: position -= line; break;
+        case SB_LINEDOWN: position += line; break;
+        case SB_PAGEUP: position -= page; break;
+        case SB_PAGEDOWN: position += page; break;
+        case SB_TOP: position = info.nMin; break;
+        case SB_BOTTOM: position = info.nMax; break;
+        // The list follows the scroll box while it is dragged.
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: position = info.nTrackPos; break;
+        default: break;
+      }
+      if (vertical)
+        ScrollTo(position, leftOffset_);
+      else
+        ScrollTo(topRow_, position);
+      return 0;
+    }
+    default: return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
