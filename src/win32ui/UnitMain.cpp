@@ -125,6 +125,7 @@ TfrmMain::~TfrmMain() {
   if (frmMain_) DestroyWindow(frmMain_);
   if (formFont_) DeleteObject(formFont_);
   if (listFont_) DeleteObject(listFont_);
+  if (statusFont_) DeleteObject(statusFont_);
 }
 
 int TfrmMain::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
@@ -143,7 +144,9 @@ void TfrmMain::Create(int showCommand) {
 
   dpi_ = static_cast<int>(DpiOf(nullptr));
   const std::wstring caption = Utf8(error_box::ApplicationTitle) + L" v" + Utf8(PROGRAM_VERSION);
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  // Not clipping its children: the group box draws no background of its
+  // own, the window's shows through it.
+  const DWORD style = WS_OVERLAPPEDWINDOW;
   RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
   // Centred on the screen's work area.
@@ -224,7 +227,10 @@ void TfrmMain::BuildControls() {
 void TfrmMain::ApplyFonts() {
   if (formFont_) DeleteObject(formFont_);
   if (listFont_) DeleteObject(listFont_);
+  if (statusFont_) DeleteObject(statusFont_);
   formFont_ = window_fonts::Make(window_fonts::FormFace(), Scaled(kFontPixels));
+  statusFont_ = window_fonts::StatusBar(static_cast<UINT>(dpi_));
+  SendMessageW(StatusBar1.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), TRUE);
   listFont_ = window_fonts::Make(window_fonts::ListFace(), Scaled(kFontPixels));
   for (HWND control : {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle()})
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);

@@ -119,6 +119,7 @@ class TfrmMain final : public TCatalogueView {
   HWND frmMain_ = nullptr;
   HFONT formFont_ = nullptr;
   HFONT listFont_ = nullptr;
+  HFONT statusFont_ = nullptr;
   int dpi_ = 96;
   int curPage_ = 0;
   TMessageWaiter waiter_;

@@ -43,6 +43,41 @@ std::wstring ListFace() {
                     L"Microsoft YaHei", L"WenQuanYi Zen Hei"});
 }
 
+namespace {
+
+bool DrawsHan(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ before = SelectObject(screen, font);
+  WORD glyphs[2] = {};
+  const bool drawn = GetGlyphIndicesW(screen, L"状态", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+                     glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+  SelectObject(screen, before);
+  ReleaseDC(nullptr, screen);
+  return drawn;
+}
+
+}  // namespace
+
+HFONT StatusBar(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  LOGFONTW status = metrics.lfStatusFont;
+  // The system's metrics are for its own density; the window's screen may
+  // have another.
+  HDC screen = GetDC(nullptr);
+  const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  status.lfHeight = MulDiv(status.lfHeight, static_cast<int>(dpi), systemDpi);
+  HFONT font = CreateFontIndirectW(&status);
+  if (DrawsHan(font)) return font;
+  DeleteObject(font);
+  const std::wstring face = FormFace();
+  wcsncpy(status.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  status.lfCharSet = GB2312_CHARSET;
+  return CreateFontIndirectW(&status);
+}
+
 HFONT Make(const std::wstring& face, int pixels) {
   return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());

@@ -18,4 +18,9 @@ std::wstring ListFace();
 // `pixels` high, regular, GB2312 character set. The caller deletes it.
 HFONT Make(const std::wstring& face, int pixels);
 
+// The system's status-bar font where it draws Chinese; otherwise the
+// form's face at its height (wine's Tahoma has no Han characters, and GDI
+// draws them as boxes). The caller deletes it.
+HFONT StatusBar(UINT dpi);
+
 }  // namespace window_fonts
