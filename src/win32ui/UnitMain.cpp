@@ -239,12 +239,8 @@ void TfrmMain::ApplyFonts() {
   sgBooks.SetColWidth(0, Scaled(40));
   sgBooks.SetColWidth(1, Scaled(332));
   sgBooks.SetColWidth(2, Scaled(273));
-  for (HWND box : {cbxND, cbxKM, cbxCB}) {
-    SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
-    // The closed list is as high as its place in the window: 20 pixels
-    // with its frame.
-    SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scaled(kStage.Height - 6));
-  }
+
+
 }
 
 void TfrmMain::Layout() {
@@ -279,6 +275,26 @@ void TfrmMain::Layout() {
   inGroup(btnPre, kPrevious, Scaled(kPrevious.Height));
   EndDeferWindowPos(moves);
   StatusBar1.Place({0, statusTop, width, client.bottom});
+  FitDropDowns();
+}
+
+void TfrmMain::FitDropDowns() {
+  for (HWND box : {cbxND, cbxKM, cbxCB}) {
+    SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+    // The closed list is as high as its place in the window, 20 pixels with
+    // its frame, whatever the system adds to the field's height (wine adds
+    // to the height it is given): corrected until it fits.
+    const int wanted = Scaled(kStage.Height);
+    auto given = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      RECT closed{};
+      GetWindowRect(box, &closed);
+      const int off = wanted - static_cast<int>(closed.bottom - closed.top);
+      if (off == 0) break;
+      given = std::max(1, given + off);
+      SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), given);
+    }
+  }
 }
 
 void TfrmMain::FormCreate() {

@@ -95,6 +95,7 @@ class TfrmMain final : public TCatalogueView {
   void BuildControls();
   void ApplyFonts();
   void Layout();
+  void FitDropDowns();
   int Scaled(int pixels) const;
   // The window's close: the save rule, then the program's end.
   void CloseRequested();
