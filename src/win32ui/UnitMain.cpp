@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "DropDownList.h"
 #include "ErrorBox.h"
 #include "WideText.h"
 #include "WindowFonts.h"
@@ -187,14 +188,6 @@ void TfrmMain::BuildControls() {
     return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
                            0, frmMain_, nullptr, instance, nullptr);
   };
-  auto dropDown = [&](int id, std::span<const std::string_view> items) {
-    HWND box = CreateWindowExW(0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                               0, 0, 0, 0, frmMain_, Id(id), instance, nullptr);
-    for (std::string_view item : items)
-      SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide_text::FromUtf8(item).c_str()));
-    SendMessageW(box, CB_SETCURSEL, 0, 0);
-    return box;
-  };
   auto button = [&](int id, const char* text) {
     return CreateWindowExW(0, L"BUTTON", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
                            0, 0, 0, frmMain_, Id(id), instance, nullptr);
@@ -202,11 +195,11 @@ void TfrmMain::BuildControls() {
   // Made in their tab order: the list, the three lists, the buttons, the
   // log.
   Label1 = label("年段");
-  cbxND = dropDown(kStageId, filter_items::Stages());
+  cbxND = drop_down_list::Create(frmMain_, kStageId, filter_items::Stages());
   Label2 = label("科目");
-  cbxKM = dropDown(kSubjectId, filter_items::Subjects());
+  cbxKM = drop_down_list::Create(frmMain_, kSubjectId, filter_items::Subjects());
   Label3 = label("版本");
-  cbxCB = dropDown(kEditionId, filter_items::Editions());
+  cbxCB = drop_down_list::Create(frmMain_, kEditionId, filter_items::Editions());
   btnOpen = button(kOpenId, "打开");
   btnNext = button(kNextId, "下一页");
   btnPre = button(kPreviousId, "上一页");
@@ -281,6 +274,7 @@ void TfrmMain::Layout() {
 void TfrmMain::FitDropDowns() {
   for (HWND box : {cbxND, cbxKM, cbxCB}) {
     SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+    SendMessageW(box, CB_SETMINVISIBLE, kDropDownItems, 0);
     // The closed list is as high as its place in the window, 20 pixels with
     // its frame, whatever the system adds to the field's height (wine adds
     // to the height it is given): corrected until it fits.
@@ -539,6 +533,18 @@ LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowPos(frmMain_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (item.CtlType != ODT_COMBOBOX) return FALSE;
+      drop_down_list::MeasureItem(item, Scaled(kItemHeight));
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.CtlType != ODT_COMBOBOX) return FALSE;
+      drop_down_list::DrawItem(item);
+      return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
       // Labels on the window's own button-face colour.

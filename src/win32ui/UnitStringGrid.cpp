@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "WideText.h"
+#include "WindowFonts.h"
 
 namespace {
 
@@ -130,13 +131,7 @@ void TStringGrid::SetFont(HFONT font) {
   // begin: the typographic ascent, not the ascent of its tallest glyph.
   HDC dc = GetDC(window_);
   HGDIOBJ before = SelectObject(dc, font);
-  OUTLINETEXTMETRICW outline{};
-  outline.otmSize = sizeof(outline);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  glyphAscent_ = GetOutlineTextMetricsW(dc, sizeof(outline), &outline) && outline.otmAscent > 0
-                     ? outline.otmAscent
-                     : metrics.tmAscent;
+  glyphAscent_ = window_fonts::HanGlyphBox(dc).Ascent;
   SelectObject(dc, before);
   ReleaseDC(window_, dc);
   if (window_) InvalidateRect(window_, nullptr, FALSE);

@@ -32,7 +32,9 @@ std::wstring FirstFace(std::initializer_list<const wchar_t*> faces) {
 }  // namespace
 
 std::wstring FormFace() {
-  return FirstFace({L"新宋体", L"NSimSun", L"Noto Serif CJK SC", L"Noto Sans CJK SC", L"宋体", L"SimSun",
+  // Noto's serif face comes closest to 新宋体, but wine draws its thin
+  // strokes at 12 pixels too faint to read: the sans face first.
+  return FirstFace({L"新宋体", L"NSimSun", L"Noto Sans CJK SC", L"Noto Serif CJK SC", L"宋体", L"SimSun",
                     L"Microsoft YaHei", L"WenQuanYi Zen Hei"});
 }
 
@@ -57,6 +59,19 @@ bool DrawsHan(HFONT font) {
 }
 
 }  // namespace
+
+TGlyphBox HanGlyphBox(HDC dc) {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof(outline);
+  if (GetOutlineTextMetricsW(dc, sizeof(outline), &outline) && outline.otmAscent > 0 &&
+      outline.otmAscent > outline.otmDescent)
+    return {outline.otmAscent, outline.otmAscent - outline.otmDescent};
+  // A face without those figures (a bitmap font) has a box as high as its
+  // lines, which is what such faces are made for.
+  return {metrics.tmAscent, metrics.tmHeight};
+}
 
 HFONT StatusBar(UINT dpi) {
   NONCLIENTMETRICSW metrics{};

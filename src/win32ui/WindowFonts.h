@@ -15,6 +15,15 @@ std::wstring FormFace();
 // The book list's: a Chinese face, monospaced where there is one.
 std::wstring ListFace();
 
+// Where the font selected into `dc` has its Han characters: the em box a
+// CJK face's typographic ascent and descent bound, which lies well inside
+// the lines GDI gives it (Noto CJK at 12 pixels: 17-pixel lines).
+struct TGlyphBox {
+  int Ascent = 0;  // from the box's top down to the baseline
+  int Height = 0;
+};
+TGlyphBox HanGlyphBox(HDC dc);
+
 // `pixels` high, regular, GB2312 character set. The caller deletes it.
 HFONT Make(const std::wstring& face, int pixels);
 
