@@ -1,7 +1,9 @@
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+//
+#include <commctrl.h>
 #include <curl/curl.h>
 #include <objbase.h>
-#include <windows.h>
-#include <commctrl.h>
 
 #include <filesystem>
 

@@ -11,8 +11,9 @@ namespace drop_down_list {
 
 HWND Create(HWND parent, int id, std::span<const std::string_view> items) {
   HWND box = CreateWindowExW(
-      0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-      0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+      0, WC_COMBOBOXW, L"",
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0, 0, 0,
+      0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   for (std::string_view item : items)
     SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide_text::FromUtf8(item).c_str()));
   SendMessageW(box, CB_SETCURSEL, 0, 0);

@@ -22,7 +22,8 @@ void SetOwner(HWND window) { owner = window; }
 void Tell(std::string_view utf8Text, TBoxIcon icon) {
   const std::wstring caption = wide_text::FromUtf8(ApplicationTitle);
   const std::wstring text = wide_text::FromUtf8(utf8Text);
-  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | (icon == TBoxIcon::Warning ? MB_ICONWARNING : MB_ICONERROR));
+  MessageBoxW(owner, text.c_str(), caption.c_str(),
+              MB_OK | (icon == TBoxIcon::Warning ? MB_ICONWARNING : MB_ICONERROR));
 }
 
 bool Guard(const std::function<void()>& handler) {

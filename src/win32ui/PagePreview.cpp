@@ -43,6 +43,9 @@ void TPagePreview::Create(HWND parent, int id, const RECT& bounds, TFetchImage f
                             bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  RECT client{};
+  GetClientRect(window_, &client);
+  hasBrowser_ = browser_.Create(window_, client);
 }
 
 LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -59,13 +62,21 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
     return 0;
   }
   if (preview && message == WM_SIZE) {
+    RECT client{};
+    GetClientRect(window, &client);
+    preview->browser_.Place(client);
     InvalidateRect(window, nullptr, TRUE);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TPagePreview::ShowImage(const std::string& url) {
+void TPagePreview::ShowPage(const std::wstring& document, const std::string& url) {
+  if (hasBrowser_ && browser_.WriteDocument(document)) {
+    browser_.Show(true);
+    return;
+  }
+  if (hasBrowser_) browser_.Show(false);
   wanted_ = url;
   ++asked_;
   PostMessageW(window_, kLoadMessage, 0, 0);

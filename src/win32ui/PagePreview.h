@@ -1,7 +1,10 @@
 #pragma once
-// The right-hand side of the window, where a book's page shows. The page
-// image is fetched by the program itself and drawn with WIC, as tall as the
-// pane, its width following the image's proportions.
+// The right-hand side of the window, where a book's page shows: the
+// system's browser control with the one-image document written into it
+// where the control gives a document; elsewhere (Windows without the HTML
+// engine, and wine) the page image, fetched by the program itself, drawn
+// with WIC in the same place, as tall as the pane, its width following the
+// image's proportions.
 
 #include <windows.h>
 
@@ -9,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrowserControl.h"
 
 class TPagePreview {
  public:
@@ -24,10 +29,12 @@ class TPagePreview {
   void Create(HWND parent, int id, const RECT& bounds, TFetchImage fetch);
   HWND Handle() const { return window_; }
 
-  // Shows the image at `url` (UTF-8) in place of what the pane shows, once
-  // it has arrived; a page that cannot be had leaves the pane empty. Returns
-  // at once: the fetch runs from the window's messages, like a browser's.
-  void ShowImage(const std::string& url);
+  // Shows a page: `document` written into the browser control when it has a
+  // document; otherwise the image at `url` (UTF-8), once it has arrived, in
+  // place of what the pane shows (a page that cannot be had leaves the pane
+  // empty). Returns at once: the fetch runs from the window's messages, as a
+  // browser's would.
+  void ShowPage(const std::wstring& document, const std::string& url);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -39,6 +46,8 @@ class TPagePreview {
   bool Decode(const std::string& bytes);
 
   HWND window_ = nullptr;
+  TBrowserControl browser_;
+  bool hasBrowser_ = false;
   TFetchImage fetch_;
   std::string wanted_;
   unsigned asked_ = 0;  // counts the pages asked for, the latest wins

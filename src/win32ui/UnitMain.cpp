@@ -100,7 +100,8 @@ std::wstring Grouped(std::uint64_t number) {
   wchar_t separator[8] = L",";
   GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
   std::wstring digits = std::to_wstring(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), separator);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), separator);
   return digits;
 }
 
@@ -108,8 +109,8 @@ UINT DpiOf(HWND window) {
   // Windows 10's call; older systems (and the start, before a window) have
   // the screen's.
   using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-  static const auto getDpi =
-      reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (getDpi && window) return getDpi(window);
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -119,8 +120,7 @@ UINT DpiOf(HWND window) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(TMainSettings settings)
-    : settings_(std::move(settings)), books_(std::make_unique<TBookTable>()) {}
+TfrmMain::TfrmMain(TMainSettings settings) : settings_(std::move(settings)), books_(std::make_unique<TBookTable>()) {}
 
 TfrmMain::~TfrmMain() {
   if (frmMain_) DestroyWindow(frmMain_);
@@ -157,8 +157,8 @@ void TfrmMain::Create(int showCommand) {
   const int height = frame.bottom - frame.top;
   const int left = work.left + (work.right - work.left - width) / 2;
   const int top = work.top + (work.bottom - work.top - height) / 2;
-  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, left, top, width, height,
-                             nullptr, nullptr, type.hInstance, this);
+  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, left, top, width, height, nullptr,
+                             nullptr, type.hInstance, this);
   error_box::SetOwner(frmMain_);
   waiter_.Attach(frmMain_, kPostedTask);
   BuildControls();
@@ -176,8 +176,7 @@ void TfrmMain::BuildControls() {
   sgBooks.SetRow(1);
   sgBooks.OnClick = [this] { error_box::Guard([this] { btnPreviewClick(); }); };
 
-  WebBrowser1.Create(frmMain_, kBrowserId, {},
-                     [this](const std::string& url) { return FetchPageImage(url); });
+  WebBrowser1.Create(frmMain_, kBrowserId, {}, [this](const std::string& url) { return FetchPageImage(url); });
 
   moLog.Create(frmMain_, kLogId, {});
   moLog.SetText(Utf8(kLogHint) + L"\r\n");
@@ -185,12 +184,12 @@ void TfrmMain::BuildControls() {
   GroupBox1 = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 0, 0, frmMain_,
                               Id(kGroupId), instance, nullptr);
   auto label = [&](const char* text) {
-    return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
-                           0, frmMain_, nullptr, instance, nullptr);
+    return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                           frmMain_, nullptr, instance, nullptr);
   };
   auto button = [&](int id, const char* text) {
-    return CreateWindowExW(0, L"BUTTON", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
-                           0, 0, 0, frmMain_, Id(id), instance, nullptr);
+    return CreateWindowExW(0, L"BUTTON", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+                           0, 0, frmMain_, Id(id), instance, nullptr);
   };
   // Made in their tab order: the list, the three lists, the buttons, the
   // log.
@@ -225,15 +224,14 @@ void TfrmMain::ApplyFonts() {
   statusFont_ = window_fonts::StatusBar(static_cast<UINT>(dpi_));
   SendMessageW(StatusBar1.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), TRUE);
   listFont_ = window_fonts::Make(window_fonts::ListFace(), Scaled(kFontPixels));
-  for (HWND control : {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle()})
+  for (HWND control :
+       {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle()})
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
   sgBooks.SetFont(listFont_);
   sgBooks.SetDefaultRowHeight(Scaled(20));
   sgBooks.SetColWidth(0, Scaled(40));
   sgBooks.SetColWidth(1, Scaled(332));
   sgBooks.SetColWidth(2, Scaled(273));
-
-
 }
 
 void TfrmMain::Layout() {
@@ -246,8 +244,8 @@ void TfrmMain::Layout() {
   const int listWidth = Scaled(kListWidth);
   HDWP moves = BeginDeferWindowPos(16);
   auto place = [&](HWND control, int x, int y, int w, int h) {
-    moves = DeferWindowPos(moves, control, nullptr, x, y, std::max(0, w), std::max(0, h),
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+    moves =
+        DeferWindowPos(moves, control, nullptr, x, y, std::max(0, w), std::max(0, h), SWP_NOZORDER | SWP_NOACTIVATE);
   };
   place(sgBooks.Handle(), 0, 0, listWidth, logTop);
   place(WebBrowser1.Handle(), listWidth, 0, width - listWidth, logTop);
@@ -391,8 +389,9 @@ void TfrmMain::btnNextClick(int Tag) {
 }
 
 void TfrmMain::WritePage(int book, const std::string& pageFile) {
-  const std::string address = std::string((*books_)[book].PreviewPath.View()) + pageFile;
-  WebBrowser1.ShowImage(gbk::ToUtf8(address));
+  const std::string_view previewPath = (*books_)[book].PreviewPath.View();
+  const std::string fragment = PreviewFragment(previewPath, pageFile);
+  WebBrowser1.ShowPage(wide_text::FromGbk(fragment), gbk::ToUtf8(std::string(previewPath) + pageFile));
 }
 
 void TfrmMain::btnOpenClick() {
@@ -402,7 +401,8 @@ void TfrmMain::btnOpenClick() {
   SetStatusText(2, gbk::Literal("下载中 ... "));
   const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
-  const std::filesystem::path local = LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks.Cells(2, r));
+  const std::filesystem::path local =
+      LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks.Cells(2, r));
 
   std::string delivered = url;
   std::error_code ec;
@@ -432,8 +432,8 @@ void TfrmMain::OpenBook(const std::filesystem::path& book) {
   // A normal window for the viewer: show command 0 would hide the window of
   // a viewer that honours it.
   const std::wstring file = book.wstring();
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(frmMain_, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteW(frmMain_, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return;
   if (result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE) {
     // The book's folder instead, where Explorer shows the book beside the

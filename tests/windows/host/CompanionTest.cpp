@@ -110,9 +110,9 @@ std::vector<std::string> Transfers() {
 // The zip holds the program and the service's authority, and nothing the
 // program needs besides: it runs in a wine prefix that has no DLL of the
 // build's compiler.
-TEST(Zip, HoldsTheProgramAndItsAuthorityOnly) {
+TEST(Zip, HoldsTheProgramsAndTheirAuthorityOnly) {
   const ProgramFolder folder;
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"ca.pem", "chengye-textbooks-cli.exe"}));
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
 }
 
 // The first run fetches the catalogue over TLS, trusting the authority
@@ -182,7 +182,7 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"assets", "assets/数学七年级上册__人教版.pdf",
                                       "assets/英语七年级上册_外研社版.pdf", "assets/语文七年级上册_人教版.pdf",
-                                      "books.xl", "ca.pem", "chengye-textbooks-cli.exe"}));
+                                      "books.xl", "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
 }
 
 // Ctrl+C while two books are on their way and a third waits: the program
@@ -208,7 +208,7 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
             (std::vector<std::string>{"assets", "assets/" + names[0] + ".part",
                                       "assets/" + names[0] + ".part.chengye-attributes", "assets/" + names[1] + ".part",
                                       "assets/" + names[1] + ".part.chengye-attributes", "books.xl", "ca.pem",
-                                      "chengye-textbooks-cli.exe"}));
+                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
   const std::size_t logStart = Transfers().size();
 
   ChildProcess second = folder.Start({"download", "1", "2", "3", "--jobs", "2"});
@@ -218,7 +218,7 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) == Served("assets_document/size-9999.pkg/pdf.pdf"));
-  EXPECT_EQ(folder.Files().size(), 7u) << "no partial file is left";
+  EXPECT_EQ(folder.Files().size(), 8u) << "no partial file is left";
 
   // Each book's rest, from exactly where its partial file ended, and never
   // the whole book again. The cut requests' lines may come late, when nginx

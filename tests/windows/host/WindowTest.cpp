@@ -1,0 +1,460 @@
+// The Windows window as users get it: the program from the sample zip,
+// unpacked into a folder with a Chinese name, run by wine in a fresh prefix
+// of its own on a virtual display, against the sample service that runs
+// here and names itself localhost. This driver runs natively and works the
+// window only from outside, as a user does: real pointer and key events
+// through XTest, and what the screen shows. A stand-in viewer registered
+// for .pdf in the prefix's registry tells which file the window handed to
+// the shell.
+//
+// From the environment (tests/windows/CMakeLists.txt): WINDOW_FOLDER, the
+// unpacked zip's folder; WINDOW_WINE_HOME, where the prefix goes;
+// SAMPLE_SERVICE_DIR; VIEWER, the stand-in viewer; WINE; DISPLAY, the
+// virtual display xvfb-run made.
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+// Last: Xlib's macros (None, Bool, Status, ...) would rename what the
+// headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set: run this through CTest");
+  return value;
+}
+
+const std::string kTitle = "澄页电子教科书下载 v1.3";
+
+// The window table, in client pixels.
+constexpr int kClientWidth = 1147;
+constexpr int kClientHeight = 711;
+constexpr int kListWidth = 673;
+constexpr int kLogTop = 573;
+constexpr int kGroupTop = 643;
+constexpr int kStatusTop = 692;
+constexpr int kRowPitch = 21;  // 20 pixels and the line
+constexpr int kTolerance = 2;
+
+struct Rgb {
+  int R = 0, G = 0, B = 0;
+  bool operator==(const Rgb&) const = default;
+  bool Near(Rgb other, int tolerance) const {
+    return std::abs(R - other.R) <= tolerance && std::abs(G - other.G) <= tolerance &&
+           std::abs(B - other.B) <= tolerance;
+  }
+  bool Dark() const { return R < 120 && G < 120 && B < 120; }
+};
+
+// A grab of part of the window's client area.
+class Shot {
+ public:
+  Shot(int left, int top, int width, int height, std::vector<Rgb> pixels)
+      : left_(left), top_(top), width_(width), height_(height), pixels_(std::move(pixels)) {}
+  // In client coordinates.
+  Rgb At(int x, int y) const { return pixels_[static_cast<std::size_t>((y - top_) * width_ + (x - left_))]; }
+  int Count(int left, int top, int right, int bottom, const std::function<bool(Rgb)>& wanted) const {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += wanted(At(x, y)) ? 1 : 0;
+    return count;
+  }
+  const std::vector<Rgb>& Pixels() const { return pixels_; }
+  // As a binary PPM, for a person to look at.
+  void Save(const fs::path& file) const {
+    std::string bytes = "P6\n" + std::to_string(width_) + " " + std::to_string(height_) + "\n255\n";
+    for (const Rgb& pixel : pixels_) {
+      bytes += static_cast<char>(pixel.R);
+      bytes += static_cast<char>(pixel.G);
+      bytes += static_cast<char>(pixel.B);
+    }
+    WriteFileBytes(file, bytes);
+  }
+  bool SameArea(int left, int top, int otherLeft, int otherTop, int width, int height) const {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (!At(left + x, top + y).Near(At(otherLeft + x, otherTop + y), 0)) return false;
+    return true;
+  }
+  // The first x (or y) from `from` towards `to` whose pixel differs from the
+  // one at `from`; -1 when none does.
+  int EdgeAlongRow(int y, int from, int to) const {
+    const Rgb start = At(from, y);
+    for (int x = from; x != to; x += from < to ? 1 : -1)
+      if (!At(x, y).Near(start, 12)) return x;
+    return -1;
+  }
+  int EdgeAlongColumn(int x, int from, int to) const {
+    const Rgb start = At(x, from);
+    for (int y = from; y != to; y += from < to ? 1 : -1)
+      if (!At(x, y).Near(start, 12)) return y;
+    return -1;
+  }
+
+ private:
+  int left_, top_, width_, height_;
+  std::vector<Rgb> pixels_;
+};
+
+// The X server as a user sees it: the window, the pointer and the keys.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) throw std::runtime_error("no X display: run this under xvfb-run");
+  }
+  ~Screen() { XCloseDisplay(display_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // The program's mapped top-level window with the given title; 0 when it
+  // is not there (yet).
+  Window FindWindow(const std::string& title) {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* value = nullptr;
+      if (XGetWindowProperty(display_, children[i], name, 0, 1024, False, utf8, &type, &format, &items, &after,
+                             &value) == Success &&
+          value) {
+        if (std::string(reinterpret_cast<char*>(value), items) == title) found = children[i];
+        XFree(value);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  void Use(Window window) {
+    window_ = window;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &originX_, &originY_, &child);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    width_ = attributes.width;
+    height_ = attributes.height;
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  Shot Grab(int left, int top, int width, int height) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), originX_ + left, originY_ + top,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) throw std::runtime_error("cannot grab the screen");
+    std::vector<Rgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        pixels.push_back({static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                          static_cast<int>(pixel & 0xFF)});
+      }
+    XDestroyImage(image);
+    return {left, top, width, height, std::move(pixels)};
+  }
+  Shot GrabAll() { return Grab(0, 0, width_, height_); }
+
+  // A left click at a point of the client area.
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, originX_ + x, originY_ + y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+  // Keys by X keysym name, pressed together and released in reverse.
+  void Keys(std::initializer_list<const char*> names) {
+    std::vector<KeyCode> codes;
+    for (const char* name : names) codes.push_back(XKeysymToKeycode(display_, XStringToKeysym(name)));
+    for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+      XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+  int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
+};
+
+// The prefix, made once for the suite, with the stand-in viewer as the
+// program for PDF files; its wine server ends with the suite.
+class WinePrefix : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path home = Variable("WINDOW_WINE_HOME");
+    fs::remove_all(home);
+    fs::create_directories(home / "viewer");
+    setenv("WINEPREFIX", (home / "prefix").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      setenv(name, (home / "xdg").c_str(), 1);
+    ChildProcess boot(Variable("WINE"), {"wineboot", "--init"});
+    ASSERT_EQ(boot.Wait(180s), 0) << boot.Err();
+    fs::copy_file(Variable("VIEWER"), home / "viewer" / "stand-in-viewer.exe");
+    const std::string viewer = "Z:" + (home / "viewer" / "stand-in-viewer.exe").string();
+    Register("HKCR\\.pdf", "pdffile");
+    std::string command = "\"";
+    command += Windows(viewer);
+    command += "\" \"%1\"";
+    Register("HKCR\\pdffile\\shell\\open\\command", command);
+  }
+  void TearDown() override {
+    ChildProcess end("/usr/bin/env", {"wineserver", "-k"});
+    end.Wait(30s);
+  }
+
+  static fs::path OpenedList() { return fs::path(Variable("WINDOW_WINE_HOME")) / "viewer" / "opened.txt"; }
+
+ private:
+  static std::string Windows(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+  static void Register(const std::string& key, const std::string& value) {
+    ChildProcess reg(Variable("WINE"), {"reg", "add", key, "/ve", "/d", value, "/f"});
+    ASSERT_EQ(reg.Wait(60s), 0) << reg.Err();
+  }
+};
+
+// One run of the program for the whole suite, as a user's session: each
+// test goes on from where the one before left the window.
+class WindowSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<TempDir>();
+    fs::copy(Variable("WINDOW_FOLDER"), Folder(), fs::copy_options::recursive);
+    program_ = std::make_unique<ChildProcess>(Variable("WINE"),
+                                              std::vector<std::string>{(Folder() / "chengye-textbooks.exe").string()});
+    screen_ = std::make_unique<Screen>();
+    Window window = 0;
+    if (!WaitFor([&] { return (window = screen_->FindWindow(kTitle)) != 0; }, 60s)) return;
+    screen_->Use(window);
+    // Drawn: the header row's 序号, the log's hint, the open button's
+    // 打开 and the status bar's 状态, and nothing changing any more.
+    std::vector<Rgb> before;
+    WaitFor(
+        [&] {
+          const Shot shot = screen_->GrabAll();
+          auto dark = [&](int left, int top, int right, int bottom) {
+            return shot.Count(left, top, right, bottom, [](Rgb pixel) { return pixel.Dark(); }) > 5;
+          };
+          const bool drawn = DarkPixels(shot, 0, 0) > 5 && dark(4, kLogTop + 3, 300, kLogTop + 20) &&
+                             dark(504, kGroupTop + 10, 649, kGroupTop + 43) &&
+                             dark(4, kStatusTop + 3, 46, kClientHeight - 2);
+          const bool settled = drawn && shot.Pixels() == before;
+          before = shot.Pixels();
+          return settled;
+        },
+        20s);
+  }
+  static void TearDownTestSuite() {
+    program_.reset();
+    screen_.reset();
+    folder_.reset();
+  }
+  void SetUp() override { ASSERT_NE(screen_->Width(), 0) << "the window never showed: " << program_->Err(); }
+  // How the window looked when each test ended, for a person to compare
+  // with the window table.
+  void TearDown() override {
+    if (screen_->Width() == 0 || Program().Wait(0ms)) return;
+    const fs::path shots = Variable("WINDOW_SHOTS");
+    fs::create_directories(shots);
+    screen_->GrabAll().Save(shots /
+                            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ppm"));
+  }
+
+  static fs::path Folder() { return folder_->path() / "澄页"; }
+  static Screen& On() { return *screen_; }
+  static ChildProcess& Program() { return *program_; }
+
+  // A grid cell's rectangle in client pixels: inside the list's border,
+  // the header row, then data rows from the top.
+  static std::array<int, 4> Cell(int column, int row) {
+    constexpr std::array<int, 3> lefts{0, 41, 374};
+    constexpr std::array<int, 3> widths{40, 332, 273};
+    const int top = 1 + row * kRowPitch;
+    return {1 + lefts[static_cast<std::size_t>(column)], top,
+            1 + lefts[static_cast<std::size_t>(column)] + widths[static_cast<std::size_t>(column)], top + 20};
+  }
+  static int DarkPixels(const Shot& shot, int column, int row) {
+    const auto [left, top, right, bottom] = Cell(column, row);
+    return shot.Count(left, top, right, bottom, [](Rgb pixel) { return pixel.Dark(); });
+  }
+
+  static std::unique_ptr<TempDir> folder_;
+  static std::unique_ptr<ChildProcess> program_;
+  static std::unique_ptr<Screen> screen_;
+};
+
+std::unique_ptr<TempDir> WindowSession::folder_;
+std::unique_ptr<ChildProcess> WindowSession::program_;
+std::unique_ptr<Screen> WindowSession::screen_;
+
+TEST_F(WindowSession, StandsAsTheWindowTableSays) {
+  EXPECT_EQ(On().Width(), kClientWidth);
+  EXPECT_EQ(On().Height(), kClientHeight);
+  const Shot shot = On().GrabAll();
+  // The preview pane, white before any page, starts where the list ends.
+  EXPECT_NEAR(shot.EdgeAlongRow(300, 700, 600) + 1, kListWidth, kTolerance);
+  EXPECT_NEAR(shot.EdgeAlongColumn(900, 300, 700), kLogTop, kTolerance);
+  EXPECT_NEAR(shot.EdgeAlongColumn(1000, kGroupTop + 4, 600) + 1, kGroupTop, kTolerance);
+  EXPECT_NEAR(shot.EdgeAlongColumn(1000, kClientHeight - 5, 650), kStatusTop, kTolerance);
+  // In the group box: the three lists' tops and the buttons' left sides.
+  for (const int x : {70, 180, 340}) {
+    EXPECT_NEAR(shot.EdgeAlongColumn(x, kGroupTop + 12, kClientHeight), kGroupTop + 16, kTolerance) << x;
+    EXPECT_NEAR(shot.EdgeAlongColumn(x, kGroupTop + 26, kClientHeight), kGroupTop + 16 + 19, kTolerance) << x;
+  }
+  for (const int left : {504, 697, 841})
+    EXPECT_NEAR(shot.EdgeAlongRow(kGroupTop + 26, left - 8, left + 20), left, kTolerance) << left;
+  // The labels' texts where the table puts them.
+  for (const int left : {8, 105, 235})
+    EXPECT_GT(shot.Count(left, kGroupTop + 18, left + 26, kGroupTop + 35, [](Rgb pixel) { return pixel.Dark(); }), 10)
+        << left;
+  // Grid lines after each 20-pixel row (looked for in column 0, left of
+  // its number) and after each column.
+  const Rgb line = shot.At(3, 1 + 20);
+  for (int row = 0; row < 26; ++row) {
+    EXPECT_TRUE(shot.At(3, 1 + row * kRowPitch + 20).Near(line, 0)) << row;
+    EXPECT_FALSE(shot.At(3, 1 + row * kRowPitch + 10).Near(line, 0)) << row;
+  }
+  for (const int x : {41, 374, 648}) EXPECT_TRUE(shot.At(1 + x - 1, 100).Near(line, 0)) << x;
+  // The status bar's panels end at 50, 150 and 350 pixels, panel 3 at the
+  // window's outer width less 150 (its frame adds a few pixels).
+  std::vector<int> separators;
+  const int y = kStatusTop + 2;
+  const Rgb bar = shot.At(100, y);
+  for (int x = 1; x < kClientWidth - 30; ++x)
+    if (!shot.At(x, y).Near(bar, 40) && shot.At(x - 1, y).Near(bar, 40)) separators.push_back(x);
+  ASSERT_GE(separators.size(), 4u);
+  EXPECT_NEAR(separators[0] + 2, 50, kTolerance);
+  EXPECT_NEAR(separators[1] + 2, 150, kTolerance);
+  EXPECT_NEAR(separators[2] + 2, 350, kTolerance);
+  EXPECT_GE(separators.back() + 2, kClientWidth - 150 - kTolerance);
+  EXPECT_LE(separators.back() + 2, kClientWidth - 150 + 16);
+}
+
+TEST_F(WindowSession, ListsTheCatalogueOnceFetched) {
+  // Titles appear once the import has listed the books; the header and
+  // the row numbers were there from the start. Row 1, the current one,
+  // shows its text in the highlight's colours.
+  EXPECT_TRUE(WaitFor([] { return DarkPixels(On().Grab(0, 0, kListWidth, 600), 1, 25) > 20; }, 60s));
+  const Shot shot = On().Grab(0, 0, kListWidth, 600);
+  for (int row = 2; row <= 25; ++row) {
+    EXPECT_GT(DarkPixels(shot, 0, row), 3) << row;  // its number
+    EXPECT_GT(DarkPixels(shot, 1, row), 20) << row;
+  }
+  // Text sits 5 pixels below a cell's top, in its glyph box.
+  const auto [left, top, right, bottom] = Cell(1, 2);
+  int textTop = -1;
+  for (int y = top; y < bottom && textTop < 0; ++y)
+    if (shot.Count(left, y, right, y + 1, [](Rgb pixel) { return pixel.Dark(); }) > 0) textTop = y;
+  EXPECT_NEAR(textTop, top + 5, kTolerance);
+}
+
+TEST_F(WindowSession, FiltersByThePickedEdition) {
+  // 版本: the list opens, two items down is 人教版.
+  On().Click(272 + 60, kGroupTop + 26);
+  On().Keys({"Down"});
+  On().Keys({"Down"});
+  On().Keys({"Return"});
+  // Every listed book then shows the same edition: the same pixels in
+  // column 2 of every row of a band (row 1, current, in the highlight).
+  EXPECT_TRUE(WaitFor(
+      [] {
+        const Shot shot = On().Grab(0, 0, kListWidth, 600);
+        for (int row = 4; row <= 25; ++row) {
+          const auto [left, top, right, bottom] = Cell(2, row);
+          const auto [firstLeft, firstTop, firstRight, firstBottom] = Cell(2, row % 2 == 1 ? 3 : 2);
+          if (!shot.SameArea(left, top, firstLeft, firstTop, right - left, bottom - top)) return false;
+        }
+        return DarkPixels(shot, 2, 2) > 20;
+      },
+      20s));
+}
+
+TEST_F(WindowSession, PreviewsAPageAndTheNext) {
+  simdjson::dom::parser parser;
+  const auto summary = parser.load((fs::path(Variable("SAMPLE_SERVICE_DIR")) / "catalogue-summary.json").string());
+  auto colour = [&](const char* page) {
+    const simdjson::dom::array rgb = summary["page_colours"][page];
+    return Rgb{static_cast<int>(int64_t(rgb.at(0))), static_cast<int>(int64_t(rgb.at(1))),
+               static_cast<int>(int64_t(rgb.at(2)))};
+  };
+  auto pagePixels = [](Rgb page) {
+    const Shot shot = On().Grab(kListWidth, 0, kClientWidth - kListWidth, kLogTop);
+    return shot.Count(kListWidth, 0, kClientWidth, kLogTop, [&](Rgb pixel) { return pixel.Near(page, 8); });
+  };
+  const auto [left, top, right, bottom] = Cell(1, 1);
+  On().Click((left + right) / 2, (top + bottom) / 2);
+  // The page drawn as tall as the pane: its colour from the top to the
+  // bottom of the pane.
+  EXPECT_TRUE(WaitFor([&] { return pagePixels(colour("1")) > 50000; }, 20s));
+  const Shot shot = On().Grab(kListWidth, 0, kClientWidth - kListWidth, kLogTop);
+  EXPECT_TRUE(shot.At(kListWidth + 5, 2).Near(colour("1"), 8));
+  EXPECT_TRUE(shot.At(kListWidth + 5, kLogTop - 3).Near(colour("1"), 8));
+  On().Click(697 + 40, kGroupTop + 26);  // 下一页
+  EXPECT_TRUE(WaitFor([&] { return pagePixels(colour("2")) > 50000; }, 20s));
+  EXPECT_EQ(pagePixels(colour("1")), 0);
+}
+
+TEST_F(WindowSession, DownloadsTheBookAndHandsItToTheViewer) {
+  On().Click(504 + 70, kGroupTop + 26);  // 打开, for the book of row 1
+  std::string opened;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        opened = ReadFileBytes(WinePrefix::OpenedList());
+        return !opened.empty();
+      },
+      60s));
+  ASSERT_FALSE(opened.empty());
+  // The path the shell passed on names a file in assets\ beside the program.
+  const std::string line = opened.substr(0, opened.find('\n'));
+  ASSERT_TRUE(line.find("\\澄页\\assets\\") != std::string::npos) << line;
+  const std::string name = line.substr(line.rfind('\\') + 1);
+  EXPECT_TRUE(name.ends_with("_人教版.pdf")) << name;
+  const std::string book = ReadFileBytes(Folder() / "assets" / name);
+  EXPECT_TRUE(book.starts_with("%PDF-")) << name;
+  EXPECT_GT(book.size(), 9999u);
+}
+
+TEST_F(WindowSession, SavesTheCatalogueWhenClosed) {
+  EXPECT_FALSE(fs::exists(Folder() / "books.xl"));
+  On().Keys({"Alt_L", "F4"});
+  EXPECT_EQ(Program().Wait(30s), 0);
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(Folder() / "books.xl", ec), 1050000u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new WinePrefix);
+  return RUN_ALL_TESTS();
+}
