@@ -45,6 +45,8 @@ void TMessageWaiter::WaitUntil(const std::function<bool()>& done) {
       quitCode = static_cast<int>(message.wParam);
       continue;
     }
+    // Tab moves through the window's controls here too.
+    if (window_ && IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "DropDownList.h"
@@ -50,6 +51,7 @@ constexpr int kLogHeight = 70;
 constexpr int kGroupHeight = 49;
 constexpr int kStatusHeight = 19;
 constexpr int kFontPixels = 12;
+constexpr std::array<int, 5> kPanelWidths{50, 100, 200, 600, 50};
 // Panel 3 takes the window's width less this; not scaled with the screen.
 constexpr int kPanel3Margin = 500;
 
@@ -206,11 +208,12 @@ void TfrmMain::BuildControls() {
   SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   StatusBar1.Create(frmMain_, kStatusId);
-  StatusBar1.AddPanel(Scaled(50), TStatusBar::TAlign::Centre, Utf8("状态"));
-  StatusBar1.AddPanel(Scaled(100), TStatusBar::TAlign::Centre);
-  StatusBar1.AddPanel(Scaled(200), TStatusBar::TAlign::Centre);
-  StatusBar1.AddPanel(600, TStatusBar::TAlign::Left);
-  StatusBar1.AddPanel(Scaled(50), TStatusBar::TAlign::Left);
+  StatusBar1.AddPanel(Scaled(kPanelWidths[0]), TStatusBar::TAlign::Centre, Utf8("状态"));
+  StatusBar1.AddPanel(Scaled(kPanelWidths[1]), TStatusBar::TAlign::Centre);
+  StatusBar1.AddPanel(Scaled(kPanelWidths[2]), TStatusBar::TAlign::Centre);
+  // Set by FormResize from the window's width, unscaled.
+  StatusBar1.AddPanel(kPanelWidths[3], TStatusBar::TAlign::Left);
+  StatusBar1.AddPanel(Scaled(kPanelWidths[4]), TStatusBar::TAlign::Left);
 
   ApplyFonts();
   Layout();
@@ -530,6 +533,7 @@ LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       dpi_ = HIWORD(wParam);
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       ApplyFonts();
+      for (const int panel : {0, 1, 2, 4}) StatusBar1.SetPanelWidth(panel, Scaled(kPanelWidths[panel]));
       SetWindowPos(frmMain_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
