@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "FileAttributes.h"
 #include "FileError.h"
 
 namespace {
 
 constexpr std::size_t kNameMax = 255;
+// What tells the program's temporary files from other programs' (rsync and
+// editors name theirs "." + name + "." + random characters too).
+constexpr std::string_view kTemporaryMark = ".chengye-";
 constexpr std::string_view kRandomPart = "XXXXXX";
 
 // A UTF-8 continuation byte never starts a character.
@@ -22,24 +26,30 @@ bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
 
 bool IsRandomCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// For "." + target + "." + six random characters, the target; empty for
-// anything else.
+// For "." + target + the mark + six random characters, the target; empty
+// for anything else.
 std::string_view TargetOfTemporary(std::string_view name) {
-  if (name.size() < 2 + kRandomPart.size() + 1 || name.front() != '.') return {};
-  const std::string_view random = name.substr(name.size() - kRandomPart.size());
-  for (const char c : random)
+  const std::size_t tail = kTemporaryMark.size() + kRandomPart.size();
+  if (name.size() < 2 + tail || name.front() != '.') return {};
+  for (const char c : name.substr(name.size() - kRandomPart.size()))
     if (!IsRandomCharacter(c)) return {};
-  if (name[name.size() - kRandomPart.size() - 1] != '.') return {};
-  return name.substr(1, name.size() - kRandomPart.size() - 2);
+  if (name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return {};
+  return name.substr(1, name.size() - tail - 1);
 }
 
-// Nobody holds it: the writer that made it is gone.
-bool Abandoned(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// Removes `file` when it is one of the program's working files (where the
+// file system keeps attributes, its name alone does not prove that) and no
+// running writer holds it.
+bool RemoveIfAbandoned(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  struct stat info {};
+  bool removed = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      AttributeState(fd, WorkingFileAttribute) != TAttributeState::Absent && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    removed = ::unlink(file.c_str()) == 0;  // still locked: nobody takes it up meanwhile
   ::close(fd);
-  return free;
+  return removed;
 }
 
 // FNV-1a: the same name must give the same mark in every run and program.
@@ -62,7 +72,8 @@ std::string FitWithin(std::string_view name, std::string_view suffix, std::size_
 std::filesystem::path TemporaryPattern(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   // The leading dot takes one byte of the limit.
-  return folder / ("." + FitWithin(target.filename().string(), "." + std::string(kRandomPart), kNameMax - 1));
+  return folder / ("." + FitWithin(target.filename().string(), std::string(kTemporaryMark) + std::string(kRandomPart),
+                                   kNameMax - 1));
 }
 
 }  // namespace
@@ -81,7 +92,8 @@ TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags) 
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  return {fd, name.data()};
+  const bool marked = MarkWorkingFile(fd);
+  return {fd, name.data(), marked};
 }
 
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName)) {
@@ -91,9 +103,7 @@ int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOur
     const std::string name = entry.path().filename().string();
     const std::string_view target = TargetOfTemporary(name);
     if (target.empty() || !isOurs(target)) continue;
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError) || !Abandoned(entry.path())) continue;
-    if (std::filesystem::remove(entry.path(), typeError)) ++removed;
+    if (RemoveIfAbandoned(entry.path())) ++removed;
   }
   return removed;
 }

@@ -12,20 +12,24 @@
 // names that share their beginning still get names of their own.
 std::string FitFileName(std::string_view name, std::string_view suffix);
 
-// A new temporary file for `target`: beside it, hidden, its name ending in
-// six random characters; open for reading and writing, close-on-exec, with
-// `flags` (O_APPEND, say) besides; locked, so RemoveAbandonedTemporaries
-// leaves it alone while it is open; with the permissions of a file the user
-// creates, ready to be renamed over the target. Throws TFileError naming
-// `target`.
+// A new temporary file for `target`: beside it, hidden, named "." + target
+// + ".chengye-" + six random characters, and marked as the program's
+// working file where the file system keeps attributes; open for reading
+// and writing, close-on-exec, with `flags` (O_APPEND, say) besides; locked,
+// so RemoveAbandonedTemporaries leaves it alone while it is open; with the
+// permissions of a file the user creates, ready to be renamed over the
+// target. Throws TFileError naming `target`.
 struct TTemporaryFile {
   int Fd;
   std::filesystem::path Path;
+  bool Marked;  // false where the file system keeps no attributes
 };
 TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target, int flags = 0);
 
 // Removes the temporary files in `folder` that a killed writer left behind:
-// hidden files made by OpenTemporaryFor for a target name that `isOurs`
-// accepts, which no running writer holds locked. Returns how many it
-// removed; what cannot be read or removed is left alone.
+// files named as OpenTemporaryFor names them, for a target name that
+// `isOurs` accepts, that carry its mark where the file system keeps
+// attributes, and that no running writer holds locked. Everything else
+// stays, whatever its name. Returns how many it removed; what cannot be
+// read or removed is left alone.
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName));

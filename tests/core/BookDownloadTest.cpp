@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include "download/BookDownload.h"
 #include "download/Leftovers.h"
 #include "download/PartialFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileError.h"
+#include "files/FileNames.h"
 #include "support/BookServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -302,34 +305,39 @@ TEST(PartialFile, TheLongestLegalBookNameDownloads) {
   EXPECT_TRUE(ReadFileBytes(book) == server.Book());
 }
 
-// What a killed program left behind goes at the next start; what a running
-// one is writing, and partial files that a later download continues, stay.
-TEST(Leftovers, AbandonedTemporariesGoAndEverythingElseStays) {
+// Every file in `dir` and below, by its path relative to `dir`.
+std::set<std::string> FilesUnder(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) names.insert(std::filesystem::relative(e.path(), dir).string());
+  return names;
+}
+
+// What a killed program left behind goes at the next start. What a running
+// one is writing, partial files that a later download continues, and every
+// file of the user's or of another program stay, whatever its name: also
+// one named with the program's own mark that does not carry its attribute.
+TEST(Leftovers, OnlyTheProgramsOwnAbandonedTemporariesGo) {
   TempDir temp;
   const std::filesystem::path dir = temp.path();
   const auto books = dir / "assets";
   std::filesystem::create_directories(books);
-  for (const char* name : {".books.xl.Ab12Cd", ".数学_人教版.pdf.x9Y8z7", "数学_人教版.pdf.part", "notes.txt",
-                           ".bashrc.backup", ".books.xl.tooLong1", "books.xl"})
-    WriteFileBytes((std::string(name).find(".pdf") != std::string::npos ? books : dir) / name, "x");
+  for (const char* name :
+       {"books.xl", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd", ".books.xl.chengye-tooLong1"})
+    WriteFileBytes(dir / name, "x");
+  for (const char* name : {".lesson-plan.pdf.backup", ".几何.pdf.Xy12Zq", "数学_人教版.pdf.part",
+                           ".数学_人教版.pdf.chengye-Qq11Ww", ".数学_人教版.pdf.chengye-"})
+    WriteFileBytes(books / name, "x");
   TAtomicFile running(dir / "books.xl");  // a save still being written
   running.Write("y", 1);
+  const std::set<std::string> staying = FilesUnder(dir);
+  // Killed while writing: its lock went with it, its file and mark stay.
+  for (const auto& target : {dir / "books.xl", books / "数学_人教版.pdf"}) ::close(OpenTemporaryFor(target).Fd);
+  ASSERT_EQ(FilesUnder(dir).size(), staying.size() + 2);
 
   download::RemoveAbandonedFiles(dir, books);
 
-  std::vector<std::string> left;
-  int runningSaves = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() == 16 && name.rfind(".books.xl.", 0) == 0 && name != ".books.xl.Ab12Cd")
-      ++runningSaves;
-    else if (e.is_regular_file())
-      left.push_back(name);
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(runningSaves, 1);
-  EXPECT_EQ(left, (std::vector<std::string>{".bashrc.backup", ".books.xl.tooLong1", "books.xl", "notes.txt",
-                                            "数学_人教版.pdf.part"}));
+  EXPECT_EQ(FilesUnder(dir), staying);
 }
 
 }  // namespace
