@@ -56,6 +56,16 @@ int DryRun(const TPlan& plan, std::ostream& out) {
   return ExitDone;
 }
 
+// What Ctrl+C leaves of the books that were on their way: `kept` of them
+// wait in partial files, `dropped` had bytes nothing can continue (no
+// validator from the server, or a file system without attributes).
+std::string WhatWasKept(std::size_t kept, std::size_t dropped) {
+  if (dropped == 0) return "已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载。";
+  if (kept == 0) return "已下载的部分无法续传，没有保留，再次运行同一命令将从头下载。";
+  return std::to_string(kept) + " 本已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载；另有 " +
+         std::to_string(dropped) + " 本无法续传，没有保留。";
+}
+
 std::string Reason(const download::TDownloadOutcome& outcome) {
   if (outcome.End != download::TDownloadEnd::FileError) return gbk::ToUtf8(outcome.Reason);
   try {
@@ -113,17 +123,20 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
   }
   board.Finish();
 
-  std::size_t done = 0;
+  std::size_t done = 0, kept = 0, dropped = 0;
   std::vector<std::pair<std::size_t, download::TDownloadOutcome>> failures;
   for (const auto& [book, outcome] : ends.Ends()) {
     if (outcome.End == download::TDownloadEnd::Done) ++done;
     if (outcome.End == download::TDownloadEnd::Failed || outcome.End == download::TDownloadEnd::FileError)
       failures.emplace_back(book, outcome);
+    if (outcome.End == download::TDownloadEnd::Cancelled) {
+      kept += outcome.Kept > 0 ? 1 : 0;
+      dropped += outcome.Kept == 0 && outcome.Dropped > 0 ? 1 : 0;
+    }
   }
   if (interrupted) {
     out << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
-        << plan.ToFetch.size() - done - failures.size()
-        << " 本。已下载的部分留在 .part 文件中，再次运行同一命令即可接着下载。\n";
+        << plan.ToFetch.size() - done - failures.size() << " 本。" << WhatWasKept(kept, dropped) << '\n';
   } else {
     out << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
   }

@@ -320,7 +320,7 @@ void TfrmMain::btnOpenClick() {
       case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);
       case download::TDownloadEnd::Cancelled: return;  // the window is closing
       case download::TDownloadEnd::Failed:
-        SetStatusText(2, gbk::Literal("下载失败"));
+        SetStatusText(2, gbk::Literal("下载失败：") + outcome.Reason);
         SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + url));
         moLog->InsertLine(0, FromGbk(url));
         return;
