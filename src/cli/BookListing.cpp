@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "TerminalText.h"
-#include "catalogue/Download.h"
+#include "catalogue/BookNames.h"
 #include "text/CodePage.h"
 
 namespace cli {
@@ -80,9 +80,11 @@ void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TD
                std::ostream& out) {
   std::vector<TListedBook> listed;
   listed.reserve(chosen.size());
+  const TBookNames names(books);
   for (const int n : chosen) {
     const TBookInfo& book = books[n];
-    const std::filesystem::path file = LocalPdfPath(places.BooksFolder, book.Title.View(), book.Edition.View());
+    // A book's file is the one under its own name, nothing else.
+    const std::filesystem::path file = places.BooksFolder / names.NameOf(n);
     std::error_code ec;
     listed.push_back({n, gbk::ToUtf8(book.Id.View()), gbk::ToUtf8(book.Title.View()), gbk::ToUtf8(book.Edition.View()),
                       file, std::filesystem::is_regular_file(file, ec)});

@@ -5,7 +5,9 @@
 
 #include "BatchDownload.h"
 #include "ProgressBoard.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
+#include "download/BookFile.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
 
@@ -15,18 +17,27 @@ namespace {
 struct TPlannedBook {
   int Index = 0;
   std::string Label;  // "#12 书名 版本"
-  std::string Url;
+  std::vector<std::string> Urls;
   std::filesystem::path File;
+};
+
+// A book whose file lies under a name it had in an earlier catalogue.
+struct TRenamedBook {
+  std::string Label;
+  std::filesystem::path From, To;
+  std::vector<std::string> FormerNames, Urls;
 };
 
 struct TPlan {
   std::vector<TPlannedBook> ToFetch;
   std::vector<std::string> AlreadyThere;  // labels, for the dry run
+  std::vector<TRenamedBook> Renamed;
   std::vector<std::string> SameFile;
 };
 
 TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TCliContext& context) {
   TPlan plan;
+  const TBookNames names(books);
   std::map<std::filesystem::path, int> firstWithFile;
   for (const int n : chosen) {
     const TBookInfo& book = books[n];
@@ -34,13 +45,17 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
     planned.Index = n;
     planned.Label =
         "#" + std::to_string(n) + " " + gbk::ToUtf8(book.Title.View()) + " " + gbk::ToUtf8(book.Edition.View());
-    planned.Url = PdfUrl(context.ResourceHost, book.Id.View());
-    planned.File = LocalPdfPath(context.Places.BooksFolder, book.Title.View(), book.Edition.View());
+    const std::string url = PdfUrl(context.ResourceHost, book.Id.View());
+    planned.Urls = {url, download::AlternateAddress(url)};
+    planned.File = context.Places.BooksFolder / names.NameOf(n);
     std::error_code ec;
     if (std::filesystem::is_regular_file(planned.File, ec)) {
       plan.AlreadyThere.push_back(planned.Label);
     } else if (const auto [first, isNew] = firstWithFile.emplace(planned.File, n); !isNew) {
+      // The same book listed twice: one id, one file.
       plan.SameFile.push_back(planned.Label + "（与 #" + std::to_string(first->second) + " 是同一个文件）");
+    } else if (auto former = download::FormerFileOf(context.Places.BooksFolder, names.FormerNamesOf(n), planned.Urls)) {
+      plan.Renamed.push_back({planned.Label, *former, planned.File, names.FormerNamesOf(n), planned.Urls});
     } else {
       plan.ToFetch.push_back(std::move(planned));
     }
@@ -48,11 +63,17 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
   return plan;
 }
 
+std::string RenameLine(const TRenamedBook& book) {
+  return "改名 " + book.Label + "：" + book.From.filename().string() + " → " + book.To.filename().string();
+}
+
 int DryRun(const TPlan& plan, std::ostream& out) {
   for (const TPlannedBook& book : plan.ToFetch) out << "下载 " << book.Label << " → " << book.File.string() << '\n';
+  for (const TRenamedBook& book : plan.Renamed) out << RenameLine(book) << '\n';
   for (const std::string& label : plan.AlreadyThere) out << "跳过 " << label << "（已下载）\n";
   for (const std::string& label : plan.SameFile) out << "跳过 " << label << '\n';
-  out << "将下载 " << plan.ToFetch.size() << " 本，跳过 " << plan.AlreadyThere.size() + plan.SameFile.size() << " 本\n";
+  out << "将下载 " << plan.ToFetch.size() << " 本，跳过 "
+      << plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size() << " 本\n";
   return ExitDone;
 }
 
@@ -101,12 +122,16 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
                 const TCliContext& context, std::ostream& out) {
   const TPlan plan = MakePlan(books, chosen, context);
   if (options.DryRun) return DryRun(plan, out);
-  const std::size_t skipped = plan.AlreadyThere.size() + plan.SameFile.size();
+  const std::size_t skipped = plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size();
 
+  for (const TRenamedBook& book : plan.Renamed) {
+    download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
+    out << RenameLine(book) << '\n';
+  }
   std::vector<download::TBookSource> sources;
   std::vector<std::string> labels;
   for (const TPlannedBook& book : plan.ToFetch) {
-    sources.push_back({{book.Url, download::AlternateAddress(book.Url)}, book.File});
+    sources.push_back({book.Urls, book.File});
     labels.push_back(book.Label);
   }
   if (!sources.empty()) std::filesystem::create_directories(context.Places.BooksFolder);

@@ -24,12 +24,14 @@
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
 #include "WindowFonts.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Import.h"
 #include "catalogue/Preview.h"
 #include "catalogue/StartupLoad.h"
+#include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
@@ -301,20 +303,23 @@ void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
 void TfrmMain::btnOpenClick() {
   const auto n = SelectedBook();
   if (!n) return;
-  const int r = sgBooks->Row();
   SetStatusText(2, gbk::Literal("下载中 ... "));
   const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
-  const std::filesystem::path local =
-      LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks->Cells(2, r));
+  const std::vector<std::string> addresses = {url, download::AlternateAddress(url)};
+  // Named over the catalogue as it stands now, which an import may still
+  // be filling: the companion names the same table the same way.
+  const TBookNames names(*books_);
+  const std::filesystem::path local = settings_.Places.BooksFolder / names.NameOf(*n);
 
   std::string delivered = url;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(local, ec)) {
+  if (!std::filesystem::is_regular_file(local, ec) &&
+      !download::AdoptFormerFile(local, names.FormerNamesOf(*n), addresses)) {
     std::filesystem::create_directories(local.parent_path(), ec);
     SetPanel(3, FromPath(local));
     RepaintStatus();
-    const download::TDownloadOutcome outcome = DownloadBook({{url, download::AlternateAddress(url)}, local});
+    const download::TDownloadOutcome outcome = DownloadBook({addresses, local});
     switch (outcome.End) {
       case download::TDownloadEnd::Done: delivered = outcome.Url; break;
       case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);

@@ -1,6 +1,6 @@
 // The files a download works on and leaves: its partial file against other
-// processes and other programs' files, and a file system without extended
-// attributes.
+// processes and other programs' files, a file system without extended
+// attributes, and a book's file found again under a former name.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "download/BookDownload.h"
+#include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "download/PartialFile.h"
 #include "files/FileNames.h"
@@ -28,6 +29,10 @@ std::set<std::string> NamesIn(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
+}
+
+void SetOrigin(const std::filesystem::path& file, const std::string& url) {
+  ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0), 0);
 }
 
 // Another download (the window's, the companion's) finishes the book and
@@ -99,6 +104,33 @@ TEST(PartialFile, AFinishedBookRecordsItsAddressAndNothingElse) {
   char origin[512];
   const ssize_t n = ::getxattr(book.c_str(), "user.xdg.origin.url", origin, sizeof origin);
   EXPECT_EQ(std::string(origin, n > 0 ? static_cast<std::size_t>(n) : 0), server.Url("assets"));
+}
+
+// A book's file under a name it had in an earlier catalogue is the book's
+// only when it records the book's address; it is then renamed, and
+// nothing else is ever renamed, opened or removed.
+TEST(BookFile, AFormerNameIsTakenOverOnlyOnTheProofOfItsAddress) {
+  TempDir dir;
+  const std::vector<std::string> addresses = {kUrl, download::AlternateAddress(kUrl)};
+  const auto book = dir / "书_版[0f1e2d3c].pdf";
+  struct Case {
+    const char* origin;  // null: none recorded
+    bool taken;
+  };
+  for (const Case c :
+       {Case{nullptr, false}, Case{"https://r.test/edu_product/esp/assets_document/c.pkg/pdf.pdf", false},
+        Case{"https://r.test/edu_product/esp/assets/b.pkg/pdf.pdf", true}, Case{kUrl.c_str(), true}}) {
+    SCOPED_TRACE(c.origin ? c.origin : "no origin");
+    std::filesystem::remove(book);
+    WriteFileBytes(dir / "书_版.pdf", "the book from before");
+    if (c.origin) SetOrigin(dir / "书_版.pdf", c.origin);
+
+    EXPECT_EQ(download::AdoptFormerFile(book, {"书_版[0f1e2d3c-4].pdf", "书_版.pdf"}, addresses), c.taken);
+
+    EXPECT_EQ(std::filesystem::exists(book), c.taken);
+    EXPECT_EQ(std::filesystem::exists(dir / "书_版.pdf"), !c.taken);
+    EXPECT_EQ(ReadFileBytes(c.taken ? book : dir / "书_版.pdf"), "the book from before");
+  }
 }
 
 // A folder on a file system that keeps no extended attributes (ramfs, as a

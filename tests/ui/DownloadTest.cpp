@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -182,14 +183,34 @@ TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
   EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{local});
 }
 
-TEST_F(Download, TwoBooksWithOneTitleAndEditionShareTheFile) {
-  auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"同名", "人教版", "book-2"}});
+// Two books of one title and edition each get a file of their own, named
+// apart by their ids; neither is ever opened for the other. A file under a
+// book's former name (before the catalogue brought a second book of its
+// title and edition) is that book's only when it records the book's
+// address: it is then renamed and opened without a download.
+TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
+  const auto before = Folder() / "assets" / "同名_人教版.pdf";
+  std::filesystem::create_directories(before.parent_path());
+  WriteFileBytes(before, "book-2 from before");
+  const std::string origin = Url("book-2");
+  ASSERT_EQ(::setxattr(before.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+  auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"数学", "人教版", "book-3"}, {"同名", "人教版", "book-2"}});
+
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  w.sgBooks->SetRow(2);
+  const auto first = Folder() / "assets" / "同名_人教版[size-999].pdf";
+  EXPECT_EQ(fetched_, std::vector<std::string>{Url("size-9999")});
+  EXPECT_EQ(std::filesystem::file_size(first), 9999u);
+  EXPECT_EQ(ReadFileBytes(before), "book-2 from before") << "another book's file is left alone";
+
+  w.sgBooks->SetRow(3);
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(fetched_.size(), 1u);
-  EXPECT_EQ(Opened().size(), 2u);
-  EXPECT_EQ(std::filesystem::file_size(Local("同名", "人教版")), 9999u);
+  const auto second = Folder() / "assets" / "同名_人教版[book-2].pdf";
+  EXPECT_EQ(fetched_.size(), 1u) << "the book from before needs no download";
+  EXPECT_EQ(ReadFileBytes(second), "book-2 from before");
+  EXPECT_FALSE(std::filesystem::exists(before));
+  EXPECT_EQ(Opened(), (std::vector<std::filesystem::path>{first, second}));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+  EXPECT_EQ(Panel(3), QString::fromStdString(second.string()));
 }
 
 // A service that cannot be reached says so in panel 2 within ten seconds

@@ -1,0 +1,40 @@
+#include "BookFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "files/FileAttributes.h"
+#include "files/FileError.h"
+
+namespace download {
+
+std::optional<std::filesystem::path> FormerFileOf(const std::filesystem::path& folder,
+                                                  const std::vector<std::string>& formerNames,
+                                                  const std::vector<std::string>& addresses) {
+  for (const std::string& name : formerNames) {
+    const std::filesystem::path file = folder / name;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const std::string origin = FileAttribute(file, OriginAttribute);
+    if (!origin.empty() && std::find(addresses.begin(), addresses.end(), origin) != addresses.end()) return file;
+  }
+  return std::nullopt;
+}
+
+bool AdoptFormerFile(const std::filesystem::path& book, const std::vector<std::string>& formerNames,
+                     const std::vector<std::string>& addresses) {
+  const auto former = FormerFileOf(book.parent_path(), formerNames, addresses);
+  if (!former) return false;
+  if (::renameat2(AT_FDCWD, former->c_str(), AT_FDCWD, book.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return true;  // another download put the book there meanwhile
+  // A file system that cannot promise not to replace (NFS): the caller
+  // found no book there a moment ago.
+  if (errno == EINVAL && std::rename(former->c_str(), book.c_str()) == 0) return true;
+  throw TFileError(TFileError::Action::Create, book, errno);
+}
+
+}  // namespace download
