@@ -36,23 +36,17 @@ constexpr std::size_t MaxItemBytes = 255;
 
 }  // namespace
 
-int FilterBooks(const TBookTable& books, const TFilterSelection& selection, TCatalogueView& view) {
+std::vector<int> FilterBooks(const TBookTable& books, const TFilterSelection& selection) {
   const std::string_view subject = std::string_view(selection.SubjectText).substr(0, MaxItemBytes);
   const std::string_view edition = std::string_view(selection.EditionText).substr(0, MaxItemBytes);
 
-  int m = 0;
+  std::vector<int> passed;
   for (int k = 1; k <= books.BookCount; ++k) {
     const TBookInfo& book = books[k];
     if (!PassesStage(book.Title.View(), selection.Stage)) continue;
     if (selection.Subject > 0 && !gbk::Contains(book.Title.View(), subject)) continue;
     if (selection.Edition > 0 && !gbk::Contains(book.Edition.View(), edition)) continue;
-    ++m;
-    view.SetCell(1, m, book.Title.View());
-    view.SetCell(2, m, book.Edition.View());
-    view.SetCell(IndexColumn, m, std::to_string(k));
+    passed.push_back(k);
   }
-  view.SetRowCount(m + 1);
-  static const std::string shownLabel = gbk::Literal("当前 ");
-  view.SetStatusText(1, shownLabel + std::to_string(m));
-  return m;
+  return passed;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "BookTable.h"
-#include "CatalogueView.h"
 
 // The three selections of the filter lists. Texts are the selected items'
 // texts in GBK; an index of 0 switches that test off.
@@ -12,9 +12,10 @@ struct TFilterSelection {
   std::string SubjectText;
   int Edition = 0;
   std::string EditionText;
+
+  bool operator==(const TFilterSelection&) const = default;
 };
 
-// Lists, from row 1 on, every book of records 1..BookCount that passes all
-// three tests, with its record index in the index column; then sets the row
-// count and "当前 %d" in status panel 1. Returns the number listed.
-int FilterBooks(const TBookTable& books, const TFilterSelection& selection, TCatalogueView& view);
+// The record indices, in table order, of the books of records 1..BookCount
+// that pass all three tests.
+std::vector<int> FilterBooks(const TBookTable& books, const TFilterSelection& selection);

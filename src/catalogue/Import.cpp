@@ -3,7 +3,6 @@
 #include "JsonText.h"
 #include "Normalise.h"
 #include "PartFileList.h"
-#include "StartupLoad.h"
 #include "text/CodePage.h"
 #include "text/GbkText.h"
 
@@ -23,10 +22,10 @@ std::string Edition(simdjson::ondemand::value tagList) {
   return {};
 }
 
-// Stores `entry` as the next record and lists it. The entry is read in one
+// Stores `entry` as the next record and reports it. The entry is read in one
 // pass, the first member of each name counting, and all of it before the
 // table changes: a fault in it throws simdjson_error and stores nothing.
-void StoreBook(TBookTable& books, TCatalogueView& view, simdjson::ondemand::value entry) {
+void StoreBook(TBookTable& books, const TLoadEvents& events, simdjson::ondemand::value entry) {
   std::optional<std::string> id, title, edition, preview;
   if (json_type(entry.type()) == json_type::object) {
     for (simdjson::ondemand::field field : entry.get_object()) {
@@ -57,20 +56,20 @@ void StoreBook(TBookTable& books, TCatalogueView& view, simdjson::ondemand::valu
   if (slash != std::string::npos) path.resize(slash + 1);
   book.PreviewPath.Assign(path);
 
-  ListBook(books, view, n);
+  events.ReportStored(n);
 }
 
 // Stores a part file's entries in order. Complete when all of them were
 // stored, StoppedAtCap when the table filled up first, Failed when the body
 // is missing or no JSON array: the entries before the fault stay stored.
-TImportOutcome StorePart(TBookTable& books, TCatalogueView& view, std::optional<std::string> body,
+TImportOutcome StorePart(TBookTable& books, const TLoadEvents& events, std::optional<std::string> body,
                          simdjson::ondemand::parser& parser, std::string& scratch) {
   if (!body) return TImportOutcome::Failed;
   try {
     simdjson::ondemand::document part = json_text::Parse(parser, *body, scratch);
     for (simdjson::ondemand::value entry : part.get_array()) {
       if (books.BookCount >= MaxBooks) return TImportOutcome::StoppedAtCap;
-      StoreBook(books, view, entry);
+      StoreBook(books, events, entry);
     }
     return TImportOutcome::Complete;
   } catch (const simdjson::simdjson_error&) {
@@ -97,31 +96,32 @@ std::string VersionFileUrl(const std::string& catalogueHost) {
   return "https://" + catalogueHost + "/zxx/ndrs/resources/tch_material/version/data_version.json";
 }
 
-TImportOutcome ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string& catalogueHost,
-                               const TFetchBody& fetchBody) {
+TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
+                              const TLoadEvents& events) {
   simdjson::ondemand::parser parser;
   std::string scratch;
   const std::optional<std::string> urls =
       PartFileUrls(fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING), parser, scratch);
   if (!urls) {
-    view.SetStatusText(2, gbk::Literal("读取版本数据失败"));
-    return TImportOutcome::Failed;
+    const std::string failed = gbk::Literal("读取版本数据失败");
+    events.ReportActivity(failed);
+    return {TImportOutcome::Failed, failed};
   }
   const std::string reading = gbk::Literal("读取数据中 ...");
-  view.SetStatusText(2, reading);
-  view.RepaintStatus();
+  events.ReportActivity(reading);
 
   const auto partFiles = ReadPartFileList(*urls);
-  if (!partFiles) return TImportOutcome::Failed;
+  if (!partFiles) return {TImportOutcome::Failed, gbk::Literal("版本数据中的书目文件列表无法读取")};
 
   const std::size_t count = partFiles->size();
   TImportOutcome outcome = TImportOutcome::Complete;
   for (std::size_t i = 0; i < count && outcome == TImportOutcome::Complete; ++i) {
-    view.SetStatusText(2, reading + std::to_string(i + 1) + "/" + std::to_string(count));
-    view.RepaintStatus();
-    outcome = StorePart(books, view, fetchBody((*partFiles)[i], simdjson::SIMDJSON_PADDING), parser, scratch);
-    if (outcome == TImportOutcome::Failed) return outcome;
+    const std::string part = std::to_string(i + 1) + "/" + std::to_string(count);
+    events.ReportActivity(reading + part);
+    outcome = StorePart(books, events, fetchBody((*partFiles)[i], simdjson::SIMDJSON_PADDING), parser, scratch);
+    if (outcome == TImportOutcome::Failed)
+      return {outcome, gbk::Literal("书目文件 ") + part + gbk::Literal(" 读取失败")};
   }
-  view.SetStatusText(2, gbk::Literal("读取完成"));
-  return outcome;
+  events.ReportActivity(gbk::Literal("读取完成"));
+  return {outcome, {}};
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BookTable.h"
-#include "CatalogueView.h"
+#include "LoadEvents.h"
 
 // Fetches a URL's body as it came, with at least `padding` spare bytes of
 // capacity reserved behind it for the parser; nullopt when nothing could be
@@ -20,13 +20,20 @@ enum class TImportOutcome {
   Failed,        // a file could not be fetched or read
 };
 
+struct TImportResult {
+  TImportOutcome Outcome = TImportOutcome::Failed;
+  // Why a failed import stopped, in GBK words a user can act on; empty
+  // otherwise.
+  std::string Problem;
+};
+
 // The address of the version file that names the catalogue's part files.
 std::string VersionFileUrl(const std::string& catalogueHost);
 
 // Fetches the service's catalogue into the table, from record 1 on, cleaning
-// and listing each book as it is stored, up to MaxBooks. Ends with
-// "读取完成" unless it failed: a failure leaves its text in status panel 2
-// and the books stored so far, up to the fault, in the table and the list.
-// The row count and the total are the caller's.
-TImportOutcome ImportCatalogue(TBookTable& books, TCatalogueView& view, const std::string& catalogueHost,
-                               const TFetchBody& fetchBody);
+// each book as it is stored and reporting it at once, up to MaxBooks. Its
+// last activity is "读取完成" unless it failed: a failure leaves the books
+// stored so far, up to the fault, in the table, and its activity where it
+// was.
+TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
+                              const TLoadEvents& events);

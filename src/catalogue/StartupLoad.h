@@ -1,23 +1,32 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "BookTable.h"
-#include "CatalogueView.h"
 #include "Import.h"
+#include "LoadEvents.h"
 
 inline constexpr const char* BooksFileName = "books.xl";
 
-// Fills the table and the book list once at start: from books.xl in
-// `programFolder` when it is there, otherwise through `importCatalogue`,
-// which fetches the catalogue and says how that ended. Ends by sizing the
-// list and showing "总数 %d" in status panel 1, unless the import failed.
-// Returns whether the table holds a whole catalogue, the only kind worth
-// keeping in books.xl: the file's, or an import's that read every part file
-// or filled the table.
-bool RunStartupLoad(TBookTable& books, TCatalogueView& view, const std::filesystem::path& programFolder,
-                    const std::function<TImportOutcome()>& importCatalogue);
+// How the start-up load went.
+struct TStartupLoad {
+  bool FromCache = false;  // books.xl was there; otherwise the service was asked
+  TImportOutcome Outcome = TImportOutcome::Failed;
+  int Count = 0;        // the table's BookCount afterwards
+  std::string Problem;  // GBK, why a failed import stopped
 
-// Writes row n of the list for record n: title, edition, and n in the index
-// column.
-void ListBook(const TBookTable& books, TCatalogueView& view, int n);
+  // The load reached its normal end, with a whole catalogue in the table:
+  // the file's, or an import's that read every part file or filled the
+  // table. Only such a catalogue is worth keeping in books.xl.
+  bool Whole() const { return Outcome != TImportOutcome::Failed; }
+};
+
+using TImportRun = std::function<TImportResult(const TLoadEvents& events)>;
+
+// Fills the table once at start: from books.xl in `programFolder` when it
+// is there, reporting "加载数据中 ...", every record up to the first empty
+// title and "加载完成"; otherwise through `importCatalogue`, which fetches
+// the catalogue and reports as it goes.
+TStartupLoad RunStartupLoad(TBookTable& books, const std::filesystem::path& programFolder,
+                            const TImportRun& importCatalogue, const TLoadEvents& events);

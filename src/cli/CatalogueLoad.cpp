@@ -14,54 +14,41 @@
 namespace cli {
 namespace {
 
-// The import's status texts; the list itself is printed later, filtered.
-class TStatusCollector final : public TCatalogueView {
- public:
-  void SetCell(int, int, std::string_view) override {}
-  void SetRowCount(int) override {}
-  void SetStatusText(int panel, std::string_view text) override {
-    if (panel == 2) status_ = text;
-  }
-  void RepaintStatus() override {}
-
-  const std::string& Status() const { return status_; }
-
- private:
-  std::string status_;
-};
+TImportResult ImportFromService(TBookTable& books, const TCliContext& context, net::TCancelSource& cancel,
+                                std::ostream& notes) {
+  notes << "书目缓存还没有，正在从服务器获取书目 ..." << std::endl;
+  // The import's files come over one connection, which ends with it.
+  net::TConnectionShare connection;
+  // The signal handler cannot touch the transfer: the waiting thread looks
+  // at the request every tenth of a second.
+  net::TBlockingWaiter waiter(std::chrono::milliseconds(100), [&] {
+    if (!cancel.Cancelled() && context.Interrupted()) cancel.Cancel();
+  });
+  net::TFetchHooks hooks;
+  hooks.Waiter = &waiter;
+  hooks.Cancel = &cancel;
+  hooks.Share = &connection;
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
+    return net::FetchUrl(url, padding, context.Fetch, hooks);
+  };
+  return ImportCatalogue(books, context.CatalogueHost, fetch, {});
+}
 
 }  // namespace
 
 TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std::ostream& notes) {
-  TStatusCollector view;
   net::TCancelSource cancel;
-  bool imported = false;
-  const bool whole = RunStartupLoad(books, view, context.Places.CatalogueFolder, [&] {
-    imported = true;
-    notes << "书目缓存还没有，正在从服务器获取书目 ..." << std::endl;
-    // The import's files come over one connection, which ends with it.
-    net::TConnectionShare connection;
-    // The signal handler cannot touch the transfer: the waiting thread looks
-    // at the request every tenth of a second.
-    net::TBlockingWaiter waiter(std::chrono::milliseconds(100), [&] {
-      if (!cancel.Cancelled() && context.Interrupted()) cancel.Cancel();
-    });
-    net::TFetchHooks hooks;
-    hooks.Waiter = &waiter;
-    hooks.Cancel = &cancel;
-    hooks.Share = &connection;
-    return ImportCatalogue(books, view, context.CatalogueHost, [&](const std::string& url, std::size_t padding) {
-      return net::FetchUrl(url, padding, context.Fetch, hooks);
-    });
-  });
-  if (!whole) {
+  const TStartupLoad load =
+      RunStartupLoad(books, context.Places.CatalogueFolder,
+                     [&](const TLoadEvents&) { return ImportFromService(books, context, cancel, notes); }, {});
+  if (!load.Whole()) {
     if (cancel.Cancelled()) return {TCatalogueLoad::TEnd::Interrupted, {}};
-    return {TCatalogueLoad::TEnd::Failed, "无法获取书目：" + gbk::ToUtf8(view.Status())};
+    return {TCatalogueLoad::TEnd::Failed, "无法获取书目：" + gbk::ToUtf8(load.Problem)};
   }
 
   // As the window does at its close: only a whole catalogue is kept, since
   // while books.xl exists the catalogue is never fetched again.
-  if (imported && books.BookCount > 0) {
+  if (!load.FromCache && books.BookCount > 0) {
     const std::filesystem::path file = context.Places.CatalogueFolder / BooksFileName;
     try {
       MakeCatalogueFolder(context.Places);

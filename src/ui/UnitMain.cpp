@@ -26,7 +26,6 @@
 #include "WindowFonts.h"
 #include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
-#include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Import.h"
 #include "catalogue/Preview.h"
@@ -245,13 +244,20 @@ void TfrmMain::FormClose() {
 
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
-  catalogueWhole_ = RunStartupLoad(*books_, *this, settings_.Places.CatalogueFolder, [this] {
-    // The import's files come over one connection, which ends with it.
-    net::TConnectionShare connection;
-    return ImportCatalogue(*books_, *this, settings_.CatalogueHost, [&](const std::string& url, std::size_t padding) {
-      return FetchCatalogueFile(url, padding, connection);
-    });
-  });
+  const TStartupLoad load = RunStartupLoad(
+      *books_, settings_.Places.CatalogueFolder,
+      [this](const TLoadEvents& events) { return ImportFromService(events); }, listing_.LoadEvents(*books_));
+  listing_.LoadEnded(*books_, load);
+  catalogueWhole_ = load.Whole();
+}
+
+TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
+  // The import's files come over one connection, which ends with it.
+  net::TConnectionShare connection;
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
+    return FetchCatalogueFile(url, padding, connection);
+  };
+  return ImportCatalogue(*books_, settings_.CatalogueHost, fetch, events);
 }
 
 void TfrmMain::cbxNDClick() {
@@ -261,7 +267,7 @@ void TfrmMain::cbxNDClick() {
   selection.SubjectText = ToGbk(cbxKM->currentText());
   selection.Edition = cbxCB->currentIndex();
   selection.EditionText = ToGbk(cbxCB->currentText());
-  FilterBooks(*books_, selection, *this);
+  listing_.ShowFiltered(*books_, selection);
 }
 
 std::optional<int> TfrmMain::SelectedBook() const {

@@ -13,6 +13,7 @@
 #include "DesktopOpen.h"
 #include "EventLoopWaiter.h"
 #include "catalogue/BookTable.h"
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/CatalogueView.h"
 #include "catalogue/DataPlaces.h"
 #include "download/BookDownload.h"
@@ -124,6 +125,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // The hooks every transfer of the window gets: its event loop runs while
   // it waits, and a close cancels it.
   net::TFetchHooks Hooks();
+  TImportResult ImportFromService(const TLoadEvents& events);
   std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding,
                                                 net::TConnectionShare& connection);
   download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
@@ -131,6 +133,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
 
   TMainSettings settings_;
   std::unique_ptr<TBookTable> books_;
+  TCatalogueListing listing_{*this};
   TSilentWebPage* page_ = nullptr;
   QWidget* browserPlace_ = nullptr;
   int curPage_ = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/Filter.h"
 #include "catalogue/FilterItems.h"
 #include "support/Gbk.h"
@@ -32,6 +33,12 @@ TFilterSelection Pick(int stage, int subject, int edition) {
   s.Edition = edition;
   s.EditionText = G(filter_items::Editions()[static_cast<std::size_t>(edition)]);
   return s;
+}
+
+// The filter as the window runs it: its rows and panel written into a list.
+int ShowFiltered(const TBookTable& books, const TFilterSelection& selection, RecordingView& view) {
+  TCatalogueListing listing(view);
+  return listing.ShowFiltered(books, selection);
 }
 
 std::vector<std::string> ListedIndices(const RecordingView& v) {
@@ -69,8 +76,12 @@ class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterTest, ListsTheBooksThatPassAllThreeTests) {
   const FilterCase& c = GetParam();
+  std::vector<std::string> passed;
+  for (const int k : FilterBooks(*Sample(), Pick(c.stage, c.subject, c.edition))) passed.push_back(std::to_string(k));
+  EXPECT_EQ(passed, c.expected);
+
   RecordingView view;
-  const int m = FilterBooks(*Sample(), Pick(c.stage, c.subject, c.edition), view);
+  const int m = ShowFiltered(*Sample(), Pick(c.stage, c.subject, c.edition), view);
   EXPECT_EQ(ListedIndices(view), c.expected);
   EXPECT_EQ(m + 1, view.rowCount);
   EXPECT_EQ(view.panels[1], G("当前 ") + std::to_string(c.expected.size()));
@@ -93,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Selections, FilterTest,
 
 TEST(Filter, RowsHoldTitleEditionAndTheRecordIndexNotTheRowNumber) {
   RecordingView view;
-  FilterBooks(*Sample(), Pick(2, 2, 3), view);
+  ShowFiltered(*Sample(), Pick(2, 2, 3), view);
   EXPECT_EQ(view.Cell(1, 1), G("数学八年级上册"));
   EXPECT_EQ(view.Cell(2, 1), G("北师大版"));
   EXPECT_EQ(view.Cell(IndexColumn, 1), "4");
@@ -104,7 +115,7 @@ TEST(Filter, RowsHoldTitleEditionAndTheRecordIndexNotTheRowNumber) {
 TEST(Filter, EmptyTableListsNothing) {
   TBookTable empty;
   RecordingView view;
-  EXPECT_EQ(FilterBooks(empty, Pick(0, 0, 0), view), 0);
+  EXPECT_EQ(ShowFiltered(empty, Pick(0, 0, 0), view), 0);
   EXPECT_EQ(view.rowCount, 1);
   EXPECT_EQ(view.panels[1], G("当前 0"));
   EXPECT_TRUE(view.cells.empty());
@@ -114,8 +125,7 @@ TEST(Filter, OnlyTheStoredBytesTakePart) {
   auto t = Table({{"数学", "x"}});
   (*t)[1].Title.Assign(G("数学一年级"));
   (*t)[1].Title.Assign(G("数学"));  // "一年级" still lies behind the length
-  RecordingView view;
-  EXPECT_EQ(FilterBooks(*t, Pick(1, 0, 0), view), 0);
+  EXPECT_TRUE(FilterBooks(*t, Pick(1, 0, 0)).empty());
 }
 
 // The filter compares the items' GBK bytes: an item without a GBK form would

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/Import.h"
 #include "support/Gbk.h"
 #include "support/RecordingView.h"
@@ -47,13 +48,19 @@ std::string Array(const std::vector<std::string>& entries) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  TImportOutcome Import() { return ImportCatalogue(*books_, view_, kHost, service_.Fetch()); }
+  // As the window runs it: each book listed as it is stored.
+  TImportOutcome Import() {
+    TCatalogueListing listing(view_);
+    result_ = ImportCatalogue(*books_, kHost, service_.Fetch(), listing.LoadEvents(*books_));
+    return result_.Outcome;
+  }
 
   void ServeVersion(const std::string& urls) { service_.Serve(kVersion, R"({"version":3,"urls":")" + urls + "\"}"); }
 
   std::unique_ptr<TBookTable> books_ = std::make_unique<TBookTable>();
   RecordingView view_;
   FakeService service_;
+  TImportResult result_;
 };
 
 TEST_F(ImportTest, NoPartFilesEndsNormallyWithNothingStored) {
@@ -80,7 +87,7 @@ TEST_F(ImportTest, StoresEveryEntryOfEveryPartInOrderAndListsItAtOnce) {
   EXPECT_EQ(view_.Cell(IndexColumn, 3), "3");
   EXPECT_EQ(view_.panelHistory[2], (std::vector<std::string>{G("读取数据中 ..."), G("读取数据中 ...1/2"),
                                                              G("读取数据中 ...2/2"), G("读取完成")}));
-  EXPECT_EQ(view_.repaints, 3);
+  EXPECT_EQ(view_.repaints, 4) << "every activity shows at once";
   EXPECT_EQ(view_.rowCount, -1) << "the row count is the caller's";
   EXPECT_EQ(view_.panels.count(1), 0u);
 }

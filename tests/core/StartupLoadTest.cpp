@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/StartupLoad.h"
 #include "support/Gbk.h"
 #include "support/RecordingView.h"
@@ -21,10 +22,20 @@ void WriteCache(const TempDir& dir, const std::vector<std::string>& titles) {
   SaveBooks(*t, dir / "books.xl");
 }
 
-const auto kNoImport = [] {
+const TImportRun kNoImport = [](const TLoadEvents&) {
   ADD_FAILURE() << "a cache file is there: the service must not be asked";
-  return TImportOutcome::Failed;
+  return TImportResult{};
 };
+
+// The load as the window runs it: what it finds written into the list.
+bool RunStartupLoad(TBookTable& books, RecordingView& view, const std::filesystem::path& folder,
+                    const TImportRun& import) {
+  TCatalogueListing listing(view);
+  const TStartupLoad load = RunStartupLoad(books, folder, import, listing.LoadEvents(books));
+  listing.LoadEnded(books, load);
+  EXPECT_EQ(load.Count, books.BookCount);
+  return load.Whole();
+}
 
 TEST(StartupLoad, EmptyCacheFileListsNothing) {
   TempDir dir;
@@ -33,7 +44,7 @@ TEST(StartupLoad, EmptyCacheFileListsNothing) {
   RecordingView view;
   EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
   EXPECT_EQ(view.panelHistory[2], (std::vector<std::string>{G("加载数据中 ..."), G("加载完成")}));
-  EXPECT_EQ(view.repaints, 1);
+  EXPECT_EQ(view.repaints, 2) << "every activity shows at once";
   EXPECT_EQ(view.rowCount, 1);
   EXPECT_EQ(view.panels[1], G("总数 0"));
   EXPECT_EQ(books->BookCount, 0);
@@ -97,11 +108,11 @@ TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsOutcomeDecidesTheEnd) {
     books->BookCount = 99;  // whatever was there, the load starts from zero
     RecordingView view;
     int calls = 0;
-    const bool whole = RunStartupLoad(*books, view, dir.path(), [&] {
+    const bool whole = RunStartupLoad(*books, view, dir.path(), [&](const TLoadEvents&) {
       ++calls;
       EXPECT_EQ(books->BookCount, 0);
       books->BookCount = 5;
-      return c.outcome;
+      return TImportResult{c.outcome, {}};
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(whole, c.whole);

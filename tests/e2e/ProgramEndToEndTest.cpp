@@ -27,7 +27,6 @@
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
 #include "support/BooksFixture.h"
-#include "support/RecordingView.h"
 #include "support/SampleService.h"
 #include "support/TempDir.h"
 
@@ -97,19 +96,17 @@ struct FilterExpectation {
 
 FilterExpectation ExpectedStageFilter(const SampleService& service, int stage) {
   auto books = std::make_unique<TBookTable>();
-  RecordingView importView;
   const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
-  const TImportOutcome imported = ImportCatalogue(
-      *books, importView, service.host,
-      [&](const std::string& url, std::size_t padding) { return net::FetchUrl(url, padding, settings, {}); });
-  EXPECT_EQ(imported, TImportOutcome::StoppedAtCap);
-  RecordingView filterView;
+  const TImportResult imported = ImportCatalogue(
+      *books, service.host,
+      [&](const std::string& url, std::size_t padding) { return net::FetchUrl(url, padding, settings, {}); }, {});
+  EXPECT_EQ(imported.Outcome, TImportOutcome::StoppedAtCap);
   TFilterSelection selection;
   selection.Stage = stage;
+  const std::vector<int> passed = FilterBooks(*books, selection);
   FilterExpectation expectation;
-  expectation.listed = FilterBooks(*books, selection, filterView);
-  const std::string index = filterView.Cell(IndexColumn, 1);
-  if (!index.empty()) expectation.firstId = std::string((*books)[std::stoi(index)].Id.View());
+  expectation.listed = static_cast<int>(passed.size());
+  if (!passed.empty()) expectation.firstId = std::string((*books)[passed.front()].Id.View());
   return expectation;
 }
 

@@ -13,7 +13,6 @@
 #include "cli/Cli.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
-#include "support/RecordingView.h"
 #include "support/SampleService.h"
 #include "support/TempDir.h"
 #include "text/GbkText.h"
@@ -62,11 +61,13 @@ class CliListTest : public ::testing::Test {
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(JsonIndices(first.out).size(), 3000u);
     books_ = std::make_unique<TBookTable>().release();
-    RecordingView view;
-    RunStartupLoad(*books_, view, folder_->path(), [] {
-      ADD_FAILURE() << "no books.xl was saved";
-      return TImportOutcome::Failed;
-    });
+    RunStartupLoad(
+        *books_, folder_->path(),
+        [](const TLoadEvents&) {
+          ADD_FAILURE() << "no books.xl was saved";
+          return TImportResult{};
+        },
+        {});
   }
   static void TearDownTestSuite() {
     delete books_;
@@ -113,13 +114,9 @@ TEST_P(ListSelection, ListsTheRowsOfTheWindowsFilter) {
   selection.SubjectText = G(given("--subject"));
   selection.Edition = c.edition;
   selection.EditionText = G(given("--edition"));
-  RecordingView window;
-  const int shown = FilterBooks(*books_, selection, window);
   std::vector<int> expected;
-  for (int row = 1; row <= shown; ++row) {
-    const int n = std::stoi(window.Cell(IndexColumn, row));
+  for (const int n : FilterBooks(*books_, selection))
     if (std::string(c.search).empty() || gbk::Contains((*books_)[n].Title.View(), G(c.search))) expected.push_back(n);
-  }
 
   std::vector<std::string> args = {"list", "--json"};
   args.insert(args.end(), c.args.begin(), c.args.end());

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
 #include "support/Gbk.h"
@@ -18,11 +19,15 @@ TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
   int fetches = 0;
-  const TImportOutcome outcome =
-      ImportCatalogue(*books, view, service.host, [&](const std::string& url, std::size_t padding) {
-        ++fetches;
-        return net::FetchUrl(url, padding, settings, {});
-      });
+  TCatalogueListing listing(view);
+  const TImportOutcome outcome = ImportCatalogue(
+                                     *books, service.host,
+                                     [&](const std::string& url, std::size_t padding) {
+                                       ++fetches;
+                                       return net::FetchUrl(url, padding, settings, {});
+                                     },
+                                     listing.LoadEvents(*books))
+                                     .Outcome;
 
   EXPECT_EQ(outcome, TImportOutcome::StoppedAtCap) << "3600 entries for 3000 records";
   EXPECT_EQ(fetches, 4) << "the version file and three part files";

@@ -112,7 +112,7 @@ class SlowCatalogue : public WindowFixture {
   std::atomic<bool> stopping_{false};
 };
 
-TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
+TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFarAndRunsAgainAtItsEnd) {
   auto& w = Window();
   QString during;
   int rowsDuring = 0;
@@ -126,10 +126,13 @@ TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFar) {
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
   EXPECT_EQ(during, QString::fromUtf8("当前 1"));
   EXPECT_EQ(rowsDuring, 2);
-  // The import goes on and ends with its own total.
-  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 3"));
-  EXPECT_EQ(w.sgBooks->RowCount(), 4);
-  EXPECT_EQ(w.sgBooks->Cells(1, 3), G("语文二年级上册"));
+  // The import's later books never went into the pick's rows; its end runs
+  // the pick again over the whole catalogue.
+  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("当前 2"));
+  EXPECT_EQ(w.sgBooks->RowCount(), 3);
+  EXPECT_EQ(w.sgBooks->Cells(1, 1), G("语文一年级上册"));
+  EXPECT_EQ(w.sgBooks->Cells(1, 2), G("语文二年级上册"));
+  EXPECT_EQ(w.sgBooks->Cells(IndexColumn, 2), "3");
 }
 
 // The version file and both part files come over one connection.
