@@ -61,13 +61,12 @@ class CliListTest : public ::testing::Test {
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(JsonIndices(first.out).size(), 3000u);
     books_ = std::make_unique<TBookTable>().release();
-    RunStartupLoad(
-        *books_, folder_->path(),
-        [](const TLoadEvents&) {
-          ADD_FAILURE() << "no books.xl was saved";
-          return TImportResult{};
-        },
-        {});
+    RunStartupLoad(*books_, folder_->path(),
+                   [](const TLoadEvents&) {
+                     ADD_FAILURE() << "no books.xl was saved";
+                     return TImportResult{};
+                   },
+                   {});
   }
   static void TearDownTestSuite() {
     delete books_;
