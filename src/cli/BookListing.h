@@ -1,8 +1,10 @@
 #pragma once
 // `list`: the chosen books, one line each (index, title, edition, whether it
-// is downloaded), or as JSON for scripts.
+// is downloaded), or as JSON for scripts. A book's file found under a name
+// it had in an earlier catalogue is given its current name on the way.
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "catalogue/BookTable.h"
@@ -10,7 +12,7 @@
 
 namespace cli {
 
-void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places, bool json,
-               std::ostream& out);
+void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places,
+               const std::string& resourceHost, bool json, std::ostream& out);
 
 }  // namespace cli

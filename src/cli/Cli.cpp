@@ -58,7 +58,7 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
     }
     const std::vector<int>& records = std::get<std::vector<int>>(chosen);
     if (options.Command == TCliOptions::TCommand::List) {
-      ListBooks(*books, records, context.Places, options.Json, out);
+      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out);
       return ExitDone;
     }
     return RunDownload(*books, records, options, context, out);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "BatchDownload.h"
 #include "ProgressBoard.h"
@@ -38,6 +40,7 @@ struct TPlan {
 TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TCliContext& context) {
   TPlan plan;
   const TBookNames names(books);
+  const std::set<std::string> present = download::FileNamesIn(context.Places.BooksFolder);
   std::map<std::filesystem::path, int> firstWithFile;
   for (const int n : chosen) {
     const TBookInfo& book = books[n];
@@ -48,14 +51,16 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
     const std::string url = PdfUrl(context.ResourceHost, book.Id.View());
     planned.Urls = {url, download::AlternateAddress(url)};
     planned.File = context.Places.BooksFolder / names.NameOf(n);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(planned.File, ec)) {
+    const std::vector<std::string> formerNames = names.FormerNamesOf(n);
+    std::optional<std::filesystem::path> former;
+    if (present.contains(names.NameOf(n))) {
       plan.AlreadyThere.push_back(planned.Label);
     } else if (const auto [first, isNew] = firstWithFile.emplace(planned.File, n); !isNew) {
       // The same book listed twice: one id, one file.
       plan.SameFile.push_back(planned.Label + "（与 #" + std::to_string(first->second) + " 是同一个文件）");
-    } else if (auto former = download::FormerFileOf(context.Places.BooksFolder, names.FormerNamesOf(n), planned.Urls)) {
-      plan.Renamed.push_back({planned.Label, *former, planned.File, names.FormerNamesOf(n), planned.Urls});
+    } else if (download::AnyIn(present, formerNames) &&
+               (former = download::FormerFileOf(context.Places.BooksFolder, formerNames, planned.Urls))) {
+      plan.Renamed.push_back({planned.Label, *former, planned.File, formerNames, planned.Urls});
     } else {
       plan.ToFetch.push_back(std::move(planned));
     }

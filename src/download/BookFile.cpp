@@ -12,6 +12,21 @@
 
 namespace download {
 
+std::set<std::string> FileNamesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code typeError;
+    if (entry.is_regular_file(typeError)) names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool AnyIn(const std::set<std::string>& present, const std::vector<std::string>& formerNames) {
+  return std::any_of(formerNames.begin(), formerNames.end(),
+                     [&](const std::string& name) { return present.contains(name); });
+}
+
 std::optional<std::filesystem::path> FormerFileOf(const std::filesystem::path& folder,
                                                   const std::vector<std::string>& formerNames,
                                                   const std::vector<std::string>& addresses) {

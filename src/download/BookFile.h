@@ -7,10 +7,19 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace download {
+
+// The names of the regular files in `folder`, from one read of it: enough
+// to tell which of many books are there, each by its name alone.
+std::set<std::string> FileNamesIn(const std::filesystem::path& folder);
+
+// Whether any of `formerNames` is among `present` (FileNamesIn), so that
+// FormerFileOf has something to look at.
+bool AnyIn(const std::set<std::string>& present, const std::vector<std::string>& formerNames);
 
 // The first of `formerNames` in `folder` that is a regular file recorded as
 // downloaded from one of `addresses`.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "catalogue/BookNames.h"
+#include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/StartupLoad.h"
 #include "cli/Cli.h"
@@ -181,6 +183,9 @@ TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
 // The sample catalogue, like the service's, holds many titles and editions
 // of more than one book. Each book still has a file of its own, and the
 // books of one title and edition are told apart in the list's file names.
+// A book's file under the plain name it had before the catalogue brought
+// the others is counted only once it is given its name, on the proof of
+// its recorded address.
 TEST_F(CliListTest, EveryBookOfTheCatalogueHasAFileOfItsOwn) {
   const TBookNames names(*books_);
   std::map<std::string, std::set<std::string>> idsByName;
@@ -202,24 +207,30 @@ TEST_F(CliListTest, EveryBookOfTheCatalogueHasAFileOfItsOwn) {
   ASSERT_GE(pair.size(), 2u);
 
   const cli::TCliContext context = Offline();
-  std::filesystem::create_directories(context.Places.BooksFolder);
-  WriteFileBytes(context.Places.BooksFolder / names.NameOf(pair[0]), "%PDF-");
-  const CliRun run = RunCli(context, {"list", "--json", "--search", gbk::ToUtf8((*books_)[pair[0]].Title.View())});
-  std::filesystem::remove_all(context.Places.BooksFolder);
+  const std::filesystem::path& folder = context.Places.BooksFolder;
+  std::filesystem::create_directories(folder);
+  WriteFileBytes(folder / names.NameOf(pair[0]), "%PDF-");
+  const TBookInfo& second = (*books_)[pair[1]];
+  const auto plain = folder / BookFileName(second.Title.View(), second.Edition.View());
+  WriteFileBytes(plain, "%PDF- from before");
+  const std::string origin = PdfUrl(context.ResourceHost, second.Id.View());
+  ASSERT_EQ(::setxattr(plain.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+  const CliRun run = RunCli(context, {"list", "--json", "--search", gbk::ToUtf8(second.Title.View())});
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) left.insert(e.path().filename().string());
+  std::filesystem::remove_all(folder);
 
   ASSERT_EQ(run.status, 0) << run.err;
   simdjson::dom::parser parser;
   std::set<std::string> files;
-  int downloaded = 0;
   for (simdjson::dom::element book : parser.parse(run.out).get_array()) {
     const int index = int(int64_t(book["index"]));
     if (std::find(pair.begin(), pair.end(), index) == pair.end()) continue;
     files.insert(std::string(std::string_view(book["file"])));
-    if (bool(book["downloaded"])) ++downloaded;
-    EXPECT_EQ(bool(book["downloaded"]), index == pair[0]) << index;
+    EXPECT_EQ(bool(book["downloaded"]), index == pair[0] || index == pair[1]) << index;
   }
   EXPECT_EQ(files.size(), pair.size()) << "one file name for each book of one title and edition";
-  EXPECT_EQ(downloaded, 1);
+  EXPECT_EQ(left, (std::set<std::string>{names.NameOf(pair[0]), names.NameOf(pair[1])}));
 }
 
 // On a file system without extended attributes (a FAT stick; ramfs here) a
