@@ -1,5 +1,6 @@
 // Figures for the catalogue core: the start-up load from books.xl, and one
-// filter run over a full table.
+// filter run over a full table, each written into a list in memory as the
+// window's list gets them.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "BenchBooks.h"
-#include "catalogue/Filter.h"
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/StartupLoad.h"
 #include "text/CodePage.h"
 
@@ -47,7 +48,10 @@ void BM_StartupLoadFromCache(benchmark::State& state) {
   for (auto _ : state) {
     auto books = std::make_unique<TBookTable>();
     MemoryList list;
-    RunStartupLoad(*books, list, folder, [] { return TImportOutcome::Failed; });
+    TCatalogueListing listing(list);
+    const TStartupLoad load = RunStartupLoad(
+        *books, folder, [](const TLoadEvents&) { return TImportResult{}; }, listing.LoadEvents(*books));
+    listing.LoadEnded(*books, load);
     benchmark::DoNotOptimize(books->BookCount);
   }
   std::filesystem::rename(folder / BooksFileName, FullCacheFile());
@@ -68,10 +72,11 @@ BENCHMARK(BM_PlainReadOfTheCacheFile)->Unit(benchmark::kMicrosecond);
 void BM_FilterAllThreeTests(benchmark::State& state) {
   auto books = std::make_unique<TBookTable>();
   MemoryList list;
+  TCatalogueListing listing(list);
   LoadBooks(*books, FullCacheFile());
   books->BookCount = MaxBooks;
   TFilterSelection selection{2, 2, gbk::Literal("数学"), 2, gbk::Literal("人教版")};
-  for (auto _ : state) benchmark::DoNotOptimize(FilterBooks(*books, selection, list));
+  for (auto _ : state) benchmark::DoNotOptimize(listing.ShowFiltered(*books, selection));
 }
 BENCHMARK(BM_FilterAllThreeTests)->Unit(benchmark::kMicrosecond);
 

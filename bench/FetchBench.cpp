@@ -39,14 +39,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NullView : public TCatalogueView {
- public:
-  void SetCell(int, int, std::string_view) override {}
-  void SetRowCount(int) override {}
-  void SetStatusText(int, std::string_view) override {}
-  void RepaintStatus() override {}
-};
-
 using bench::ProcessRun;
 using bench::RunProcess;
 using bench::Spread;
@@ -59,14 +51,14 @@ int ImportOnce(const std::string& host, const std::string& ca, const std::string
   const net::TFetchSettings settings{.ExtraCaBundle = ca};
   const std::string service = "https://" + host + "/";
   auto books = std::make_unique<TBookTable>();
-  NullView view;
-  const TImportOutcome outcome = ImportCatalogue(*books, view, host, [&](const std::string& url, std::size_t padding) {
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
     std::string target = url;
     if (!relayHost.empty() && target.starts_with(service))
       target = "https://" + relayHost + "/" + target.substr(service.size());
     return net::FetchUrl(target, padding, settings, {});
-  });
-  return outcome != TImportOutcome::Failed && books->BookCount == MaxBooks ? 0 : 1;
+  };
+  const TImportResult imported = ImportCatalogue(*books, host, fetch, {});
+  return imported.Outcome != TImportOutcome::Failed && books->BookCount == MaxBooks ? 0 : 1;
 }
 
 // The import's process against curl's, alternately, `runs` times each.

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     settings.Places = DataPlacesFor(folder);
     settings.ResourceHost = env["HOST"];
     settings.Fetch.ExtraCaBundle = env["CA_BUNDLE"];
-    settings.Seams.OpenDocument = [](const std::filesystem::path&) {};
+    settings.Seams.OpenDocument = [](const std::filesystem::path&, const TOpenEnded&) {};
     TfrmMain w(settings);
     w.Timer1->stop();
     w.Timer1Timer();

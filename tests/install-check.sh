@@ -2,7 +2,7 @@
 # Installs the build into a throw-away prefix and checks that the program,
 # its command-line companion beside it, its desktop entry, its icons and its
 # AppStream metadata land where desktops and software centres look for them,
-# and pass their validators.
+# and pass their validators; and that a build for no service is not packed.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -29,4 +29,17 @@ expect "$metainfo"
 # Also checks that the desktop entry the metadata names is installed.
 appstreamcli validate-tree --no-net --strict "$prefix" >/dev/null ||
   { appstreamcli validate-tree --no-net --strict "$prefix"; exit 1; }
+# A package of a build for no service would install a program that reaches
+# none: cpack refuses it at once, saying how to configure one, and packs
+# nothing.
+if grep -qx 'set(CPACK_SERVICE_CONFIGURED "FALSE")' "$build/CPackConfig.cmake"; then
+  packing=$(mktemp -d)
+  trap 'rm -rf "$prefix" "$packing"' EXIT
+  if (cd "$packing" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$packing/said" 2>&1); then
+    echo "cpack packed a build for no service"; exit 1
+  fi
+  grep -q 'Configure the service first: -DCATALOGUE_HOST=host -DRESOURCE_HOST=host' "$packing/said" ||
+    { echo "cpack did not say how to configure a service:"; cat "$packing/said"; exit 1; }
+  [ "$(ls -A "$packing")" = said ] || { echo "cpack went on: $(ls -A "$packing")"; exit 1; }
+fi
 echo "installed as expected"

@@ -1,11 +1,16 @@
+#include <unistd.h>
+
 #include <QIcon>
 #include <csignal>
+#include <iostream>
 
 #include "BuildSettings.h"
 #include "ServiceBeside.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
+#include "ui/RootStart.h"
+#include "ui/ToolkitTexts.h"
 #include "ui/UnitMain.h"
 
 int main(int argc, char** argv) {
@@ -17,10 +22,18 @@ int main(int argc, char** argv) {
   // The browser view shares its drawing context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TApplication app(argc, argv);
+  if (!toolkit_texts::UseSimplifiedChinese())
+    std::cerr << "缺少 Qt 的中文翻译（" << toolkit_texts::TranslationsFolder().toStdString()
+              << "），部分按钮和菜单将显示英文。" << std::endl;
   QIcon icon;
   for (int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
   app.setWindowIcon(icon);
   app.setDesktopFileName(QStringLiteral("chengye-textbooks"));
+  const bool root = ::getuid() == 0 || ::geteuid() == 0;
+  if (root_start::SandboxRefusesRoot(root, platform::ThisProcessEnvironment().Variable)) {
+    error_report::Tell(QString::fromUtf8(root_start::RefusalText), error_report::TBoxIcon::Error);
+    return 1;
+  }
 
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;

@@ -4,43 +4,34 @@
 //
 // A program whose folder it may write keeps both beside itself, as it always
 // has: a copied or unpacked program carries its catalogue and books along
-// ("portable"). An installed one cannot write its folder, so it follows the
-// XDG base directories instead: books.xl in $XDG_DATA_HOME/chengye-textbooks
-// and the books in a "澄页教科书" folder of the user's download folder (or,
-// when there is none, documents folder), which a file manager shows.
+// ("portable"). An installed one cannot write its folder, so it keeps them
+// in the user's own folders instead: books.xl in a "chengye-textbooks"
+// folder of the user's data folder ($XDG_DATA_HOME on Linux, the local
+// application data on Windows) and the books in a "澄页教科书" folder of the
+// user's download folder, which a file manager shows. What those folders
+// are is the platform layer's business (platform/UserFolders.h).
 
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
+
+#include "platform/UserFolders.h"
 
 struct TDataPlaces {
   std::filesystem::path CatalogueFolder;  // books.xl lies here
   std::filesystem::path BooksFolder;      // the downloaded PDFs
 };
 
-inline constexpr const char* DataFolderName = "chengye-textbooks";
-inline constexpr const char* BooksFolderName = "澄页教科书";
-
-// What the choice depends on, besides the user-dirs.dirs file it reads. The
-// real process's answers by default; tests hand in their own.
-struct TPlaceEnvironment {
-  std::function<bool(const std::filesystem::path& folder)> Writable;
-  // An environment variable's value; none when it is not set.
-  std::function<std::optional<std::string>(const char* name)> Variable;
-};
-
-TPlaceEnvironment ThisProcessEnvironment();
-
-// Whether a program in `folder` keeps its files there: the folder can be
-// written, and it is not in the system's /usr tree (which even root, who
-// can write there, leaves to the package manager).
-bool ProgramFolderWritable(const std::filesystem::path& folder);
+// UTF-8, which a path takes as such on every system.
+inline constexpr const char8_t* DataFolderName = u8"chengye-textbooks";
+inline constexpr const char8_t* BooksFolderName = u8"澄页教科书";
 
 // The places for a program whose executable lies in `programFolder`.
 TDataPlaces DataPlacesFor(const std::filesystem::path& programFolder,
-                          const TPlaceEnvironment& environment = ThisProcessEnvironment());
+                          const platform::TPlaceEnvironment& environment = platform::ThisProcessEnvironment());
 
 // Creates the catalogue folder when it is missing, as it is before an
 // installed program's first save. Throws TFileError naming books.xl.
 void MakeCatalogueFolder(const TDataPlaces& places);
+
+// Creates the books folder when it is missing. Throws TFileError naming
+// the folder.
+void MakeBooksFolder(const TDataPlaces& places);

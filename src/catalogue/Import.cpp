@@ -25,6 +25,10 @@ std::string Edition(simdjson::ondemand::value tagList) {
 // Stores `entry` as the next record and reports it. The entry is read in one
 // pass, the first member of each name counting, and all of it before the
 // table changes: a fault in it throws simdjson_error and stores nothing.
+// books.xl holds no count: a load takes the records up to the first without
+// a title, so a record stored without one would hide every book behind it
+// from every later start. An entry with no title is therefore left out, and
+// a title the clean-up empties keeps the text it came with.
 void StoreBook(TBookTable& books, const TLoadEvents& events, simdjson::ondemand::value entry) {
   std::optional<std::string> id, title, edition, preview;
   if (json_type(entry.type()) == json_type::object) {
@@ -42,12 +46,14 @@ void StoreBook(TBookTable& books, const TLoadEvents& events, simdjson::ondemand:
     }
   }
 
+  if (!title || title->empty()) return;
   const int n = ++books.BookCount;
   TBookInfo& book = books[n];
   book.Id.Assign(id.value_or(""));
-  book.Title.Assign(title.value_or(""));
+  book.Title.Assign(*title);
   book.Edition.Assign(edition.value_or(""));
   NormaliseBook(books, n);
+  if (book.Title.View().empty()) book.Title.Assign(*title);
 
   // The first page's address, up to and including its last "/", is where
   // every page of the book lies.

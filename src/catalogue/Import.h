@@ -31,7 +31,9 @@ struct TImportResult {
 std::string VersionFileUrl(const std::string& catalogueHost);
 
 // Fetches the service's catalogue into the table, from record 1 on, cleaning
-// each book as it is stored and reporting it at once, up to MaxBooks. Its
+// each book as it is stored and reporting it at once, up to MaxBooks. Every
+// record stored has a title: an entry without one is left out, and a title
+// the clean-up would empty is kept as it came. Its
 // last activity is "读取完成" unless it failed: a failure leaves the books
 // stored so far, up to the fault, in the table, and its activity where it
 // was.

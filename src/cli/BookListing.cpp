@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "TerminalText.h"
 #include "catalogue/BookNames.h"
@@ -22,9 +23,11 @@ struct TListedBook {
   bool Downloaded;
 };
 
+// A JSON string is UTF-8: a folder named in another encoding shows with
+// U+FFFD where its bytes do not fit.
 std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : WellFormedUtf8(text)) {
     switch (c) {
       case '"': quoted += "\\\""; break;
       case '\\': quoted += "\\\\"; break;
@@ -61,27 +64,34 @@ void PrintJson(const std::vector<TListedBook>& listed, std::ostream& out) {
 constexpr int kWidestTitle = 40;
 constexpr int kWidestEdition = 12;
 
-void PrintLines(const std::vector<TListedBook>& listed, std::ostream& out) {
+// The rows alone go to `out`, so that a script can count them; the count
+// is for the reader, on `notes`.
+void PrintLines(const std::vector<TListedBook>& listed, std::ostream& out, std::ostream& notes) {
+  std::vector<std::pair<std::string, std::string>> shown;  // title, edition
+  shown.reserve(listed.size());
   int titleWidth = 0, editionWidth = 0;
   for (const TListedBook& b : listed) {
-    titleWidth = std::max(titleWidth, std::min(DisplayWidth(b.Title), kWidestTitle));
-    editionWidth = std::max(editionWidth, std::min(DisplayWidth(b.Edition), kWidestEdition));
+    const auto& [title, edition] = shown.emplace_back(VisibleText(b.Title), VisibleText(b.Edition));
+    titleWidth = std::max(titleWidth, std::min(DisplayWidth(title), kWidestTitle));
+    editionWidth = std::max(editionWidth, std::min(DisplayWidth(edition), kWidestEdition));
   }
-  for (const TListedBook& b : listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     char index[16];
-    std::snprintf(index, sizeof index, "%5d  ", b.Index);
-    std::string line = index + PadToWidth(b.Title, titleWidth) + "  " + PadToWidth(b.Edition, editionWidth);
-    line += b.Downloaded ? "  已下载" : "";
+    std::snprintf(index, sizeof index, "%5d  ", listed[i].Index);
+    std::string line =
+        index + PadToWidth(shown[i].first, titleWidth) + "  " + PadToWidth(shown[i].second, editionWidth);
+    line += listed[i].Downloaded ? "  已下载" : "";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
   }
-  out << "共 " << listed.size() << " 本\n";
+  out.flush();  // the rows before their count, where both share a terminal
+  notes << "共 " << listed.size() << " 本" << std::endl;
 }
 
 }  // namespace
 
 void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places,
-               const std::string& resourceHost, bool json, std::ostream& out) {
+               const std::string& resourceHost, bool json, std::ostream& out, std::ostream& notes) {
   std::vector<TListedBook> listed;
   listed.reserve(chosen.size());
   const TBookNames names(books);
@@ -103,7 +113,9 @@ void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TD
   if (json)
     PrintJson(listed, out);
   else
-    PrintLines(listed, out);
+    PrintLines(listed, out, notes);
+  // Written now, while the caller can still tell whether anyone read it.
+  out.flush();
 }
 
 }  // namespace cli

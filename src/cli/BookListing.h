@@ -1,7 +1,8 @@
 #pragma once
 // `list`: the chosen books, one line each (index, title, edition, whether it
-// is downloaded), or as JSON for scripts. A book's file found under a name
-// it had in an earlier catalogue is given its current name on the way.
+// is downloaded) with their count on `notes`, or as JSON for scripts. A
+// book's file found under a name it had in an earlier catalogue is given
+// its current name on the way.
 
 #include <ostream>
 #include <string>
@@ -13,6 +14,6 @@
 namespace cli {
 
 void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places,
-               const std::string& resourceHost, bool json, std::ostream& out);
+               const std::string& resourceHost, bool json, std::ostream& out, std::ostream& notes);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "TerminalText.h"
 #include "catalogue/Import.h"
 #include "catalogue/StartupLoad.h"
 #include "net/ConnectionShare.h"
@@ -53,9 +54,9 @@ TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std:
     try {
       MakeCatalogueFolder(context.Places);
       SaveBooks(books, file);
-      notes << "已获取书目 " << books.BookCount << " 本，保存在 " << file.string() << std::endl;
+      notes << "已获取书目 " << books.BookCount << " 本，保存在 " << VisibleText(file.string()) << std::endl;
     } catch (const std::exception& e) {
-      notes << "书目未能保存，下次运行将重新获取：" << e.what() << std::endl;
+      notes << "书目未能保存，下次运行将重新获取：" << VisibleText(e.what()) << std::endl;
     }
   }
   return {TCatalogueLoad::TEnd::Ready, {}};

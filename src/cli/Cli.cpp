@@ -7,6 +7,7 @@
 #include "CatalogueLoad.h"
 #include "CliOptions.h"
 #include "DownloadCommand.h"
+#include "TerminalText.h"
 #include "download/Leftovers.h"
 
 namespace cli {
@@ -34,7 +35,7 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
     return ExitDone;
   }
   if (const auto* error = std::get_if<TArgumentError>(&parsed)) {
-    err << program << ": " << error->Message << std::endl;
+    err << program << ": " << VisibleText(error->Message) << std::endl;
     return ExitBadArguments;
   }
   const TCliOptions& options = std::get<TCliOptions>(parsed);
@@ -48,22 +49,23 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
       return ExitInterrupted;
     }
     if (load.End == TCatalogueLoad::TEnd::Failed) {
-      err << program << ": " << load.Problem << std::endl;
+      err << program << ": " << VisibleText(load.Problem) << std::endl;
       return ExitFailed;
     }
     const auto chosen = Chosen(*books, options);
     if (const auto* error = std::get_if<TArgumentError>(&chosen)) {
-      err << program << ": " << error->Message << std::endl;
+      err << program << ": " << VisibleText(error->Message) << std::endl;
       return ExitBadArguments;
     }
     const std::vector<int>& records = std::get<std::vector<int>>(chosen);
     if (options.Command == TCliOptions::TCommand::List) {
-      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out);
-      return ExitDone;
+      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out, err);
+      // A reader that has gone ends the run as a SIGPIPE would, quietly.
+      return out.bad() ? ExitOutputClosed : ExitDone;
     }
-    return RunDownload(*books, records, options, context, out);
+    return RunDownload(*books, records, options, context, out, err);
   } catch (const std::exception& e) {
-    err << program << ": " << e.what() << std::endl;
+    err << program << ": " << VisibleText(e.what()) << std::endl;
     return ExitFailed;
   }
 }

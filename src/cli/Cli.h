@@ -7,8 +7,9 @@
 
 namespace cli {
 
-// Runs `list` or `download` as the arguments say: results and progress on
-// `out`, a bad argument or a failure on `err`. Returns the exit status.
+// Runs `list` or `download` as the arguments say: the rows (books, or each
+// download's lines) or the JSON on `out`; summaries, notes, a bad argument
+// or a failure on `err`. Returns the exit status.
 int RunCli(int argc, const char* const* argv, const TCliContext& context, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

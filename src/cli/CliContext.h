@@ -22,14 +22,18 @@ struct TCliContext {
   int TerminalColumns = 0;
   // Whether the user has asked the program to stop (Ctrl+C).
   std::function<bool()> Interrupted = [] { return false; };
+  // Whether whoever read standard output has gone (`| head -1` that has its
+  // line), before a write there fails.
+  std::function<bool()> OutputClosed = [] { return false; };
 };
 
 // The exit statuses scripts can tell apart.
 enum TExitStatus : int {
-  ExitDone = 0,           // every book arrived or was there already
-  ExitFailed = 1,         // some book, or the catalogue, could not be had
-  ExitBadArguments = 2,   // nothing was done
-  ExitInterrupted = 130,  // stopped by Ctrl+C, as shells report a SIGINT
+  ExitDone = 0,            // every book arrived or was there already
+  ExitFailed = 1,          // some book, or the catalogue, could not be had
+  ExitBadArguments = 2,    // nothing was done
+  ExitInterrupted = 130,   // stopped by Ctrl+C, as shells report a SIGINT
+  ExitOutputClosed = 141,  // standard output was closed, as shells report a SIGPIPE
 };
 
 }  // namespace cli

@@ -7,7 +7,9 @@
 
 #include "BatchDownload.h"
 #include "ProgressBoard.h"
+#include "TerminalText.h"
 #include "catalogue/BookNames.h"
+#include "catalogue/DataPlaces.h"
 #include "catalogue/Download.h"
 #include "download/BookFile.h"
 #include "net/ConnectionShare.h"
@@ -46,8 +48,8 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
     const TBookInfo& book = books[n];
     TPlannedBook planned;
     planned.Index = n;
-    planned.Label =
-        "#" + std::to_string(n) + " " + gbk::ToUtf8(book.Title.View()) + " " + gbk::ToUtf8(book.Edition.View());
+    planned.Label = "#" + std::to_string(n) + " " + VisibleText(gbk::ToUtf8(book.Title.View())) + " " +
+                    VisibleText(gbk::ToUtf8(book.Edition.View()));
     const std::string url = PdfUrl(context.ResourceHost, book.Id.View());
     planned.Urls = {url, download::AlternateAddress(url)};
     planned.File = context.Places.BooksFolder / names.NameOf(n);
@@ -69,16 +71,20 @@ TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TC
 }
 
 std::string RenameLine(const TRenamedBook& book) {
-  return "改名 " + book.Label + "：" + book.From.filename().string() + " → " + book.To.filename().string();
+  return "改名 " + book.Label + "：" + VisibleText(book.From.filename().string()) + " → " +
+         VisibleText(book.To.filename().string());
 }
 
-int DryRun(const TPlan& plan, std::ostream& out) {
-  for (const TPlannedBook& book : plan.ToFetch) out << "下载 " << book.Label << " → " << book.File.string() << '\n';
+int DryRun(const TPlan& plan, std::ostream& out, std::ostream& notes) {
+  for (const TPlannedBook& book : plan.ToFetch)
+    out << "下载 " << book.Label << " → " << VisibleText(book.File.string()) << '\n';
   for (const TRenamedBook& book : plan.Renamed) out << RenameLine(book) << '\n';
   for (const std::string& label : plan.AlreadyThere) out << "跳过 " << label << "（已下载）\n";
   for (const std::string& label : plan.SameFile) out << "跳过 " << label << '\n';
-  out << "将下载 " << plan.ToFetch.size() << " 本，跳过 "
-      << plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size() << " 本\n";
+  out.flush();
+  if (out.bad()) return ExitOutputClosed;
+  notes << "将下载 " << plan.ToFetch.size() << " 本，跳过 "
+        << plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size() << " 本" << std::endl;
   return ExitDone;
 }
 
@@ -93,11 +99,11 @@ std::string WhatWasKept(std::size_t kept, std::size_t dropped) {
 }
 
 std::string Reason(const download::TDownloadOutcome& outcome) {
-  if (outcome.End != download::TDownloadEnd::FileError) return gbk::ToUtf8(outcome.Reason);
+  if (outcome.End != download::TDownloadEnd::FileError) return VisibleText(gbk::ToUtf8(outcome.Reason));
   try {
     std::rethrow_exception(outcome.Error);
   } catch (const std::exception& e) {
-    return e.what();
+    return VisibleText(e.what());
   }
 }
 
@@ -124,9 +130,9 @@ class TEndCollector final : public TBatchObserver {
 }  // namespace
 
 int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
-                const TCliContext& context, std::ostream& out) {
+                const TCliContext& context, std::ostream& out, std::ostream& notes) {
   const TPlan plan = MakePlan(books, chosen, context);
-  if (options.DryRun) return DryRun(plan, out);
+  if (options.DryRun) return DryRun(plan, out, notes);
   const std::size_t skipped = plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size();
 
   for (const TRenamedBook& book : plan.Renamed) {
@@ -139,19 +145,29 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
     sources.push_back({book.Urls, book.File});
     labels.push_back(book.Label);
   }
-  if (!sources.empty()) std::filesystem::create_directories(context.Places.BooksFolder);
+  if (!sources.empty()) MakeBooksFolder(context.Places);
 
   TProgressBoard board(out, labels, context.TerminalColumns);
   TEndCollector ends(board);
-  bool interrupted = context.Interrupted();
+  // Once nobody reads the lines (`| head -1` has its line), the batch stops
+  // as after Ctrl+C, but without a word: a SIGPIPE would have ended it at
+  // its next line, leaving an empty partial file behind.
+  bool outputClosed = false;
+  const auto stop = [&] {
+    outputClosed = outputClosed || out.bad() || context.OutputClosed();
+    return outputClosed || context.Interrupted();
+  };
+  bool interrupted = stop();
   if (!interrupted && !sources.empty()) {
     // Books come one after another over the same few connections.
     net::TConnectionShare connections;
     net::TTransferLoop loop(context.Fetch, &connections);
     TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
-    interrupted = !batch.Run(loop, context.Interrupted);
+    interrupted = !batch.Run(loop, stop);
   }
   board.Finish();
+  out.flush();
+  if (outputClosed || out.bad()) return ExitOutputClosed;
 
   std::size_t done = 0, kept = 0, dropped = 0;
   std::vector<std::pair<std::size_t, download::TDownloadOutcome>> failures;
@@ -164,15 +180,16 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
       dropped += outcome.Kept == 0 && outcome.Dropped > 0 ? 1 : 0;
     }
   }
+  // The summary is for the reader: the rows above stay for scripts.
   if (interrupted) {
-    out << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
-        << plan.ToFetch.size() - done - failures.size() << " 本。" << WhatWasKept(kept, dropped) << '\n';
+    notes << "已中断：完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本，未完成 "
+          << plan.ToFetch.size() - done - failures.size() << " 本。" << WhatWasKept(kept, dropped) << '\n';
   } else {
-    out << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
+    notes << "完成 " << done << " 本，跳过 " << skipped << " 本，失败 " << failures.size() << " 本\n";
   }
   for (const auto& [book, outcome] : failures)
-    out << "失败 " << labels[book] << "：" << Reason(outcome) << "\n    " << outcome.Url << '\n';
-  out.flush();
+    notes << "失败 " << labels[book] << "：" << Reason(outcome) << "\n    " << VisibleText(outcome.Url) << '\n';
+  notes.flush();
   if (interrupted) return ExitInterrupted;
   return failures.empty() ? ExitDone : ExitFailed;
 }

@@ -11,9 +11,10 @@
 
 namespace cli {
 
-// Downloads records `chosen` of `books`, at most options.Jobs at once, and
-// ends with a summary. Returns the exit status.
+// Downloads records `chosen` of `books`, at most options.Jobs at once: a
+// line for each book on `out`, the summary on `notes`. Returns the exit
+// status.
 int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
-                const TCliContext& context, std::ostream& out);
+                const TCliContext& context, std::ostream& out, std::ostream& notes);
 
 }  // namespace cli

@@ -8,6 +8,16 @@
 
 namespace cli {
 
+// `bytes` as well-formed UTF-8: each ill-formed sequence (a file name's
+// bytes in another encoding, say) becomes U+FFFD.
+std::string WellFormedUtf8(std::string_view bytes);
+
+// `bytes` as a terminal may show it: well-formed UTF-8 in which every
+// control character is a visible sign instead (U+241B "␛" for ESC, U+240A
+// "␊" for a line feed; U+FFFD for a C1 control), so that a catalogue's or
+// a folder's text can neither move the cursor nor recolour the terminal.
+std::string VisibleText(std::string_view bytes);
+
 // The columns `utf8` takes on a terminal.
 int DisplayWidth(std::string_view utf8);
 

@@ -1,12 +1,13 @@
 #include "FileError.h"
 
-#include <cstring>
+#include "SystemReason.h"
 
 namespace {
 
 const char* Verb(TFileError::Action action) {
   switch (action) {
     case TFileError::Action::Create: return "无法创建文件";
+    case TFileError::Action::CreateFolder: return "无法创建文件夹";
     case TFileError::Action::Open: return "无法打开文件";
     case TFileError::Action::Write: return "无法写入文件";
   }
@@ -20,7 +21,7 @@ std::string Message(TFileError::Action action, const std::filesystem::path& file
 }  // namespace
 
 TFileError::TFileError(Action action, const std::filesystem::path& file, int errorNumber)
-    : std::runtime_error(Message(action, file, std::strerror(errorNumber))) {}
+    : std::runtime_error(Message(action, file, SystemReason(errorNumber))) {}
 
 TFileError::TFileError(Action action, const std::filesystem::path& file, const std::string& reason)
     : std::runtime_error(Message(action, file, reason)) {}

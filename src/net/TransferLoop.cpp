@@ -7,11 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "CloseNotice.h"
 #include "ConnectionShare.h"
 #include "ReplyHeadReader.h"
 #include "StallClock.h"
-#include "TrustStore.h"
+#include "platform/CloseNotify.h"
+#include "platform/TlsTrust.h"
 
 namespace net {
 namespace {
@@ -86,7 +86,7 @@ class TTransferLoop::Transfer {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     if (!range_.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range_.c_str());
     if (share) curl_easy_setopt(e, CURLOPT_SHARE, share->Handle());
-    UseTrustStore(e, settings.ExtraCaBundle);
+    platform::UseTlsTrust(e, settings.ExtraCaBundle);
   }
 
   ~Transfer() {
@@ -171,14 +171,9 @@ class TTransferLoop::Transfer {
   }
 
   // The connection a reply comes on, to see later how it ended.
-  void WatchConnection() {
-    const curl_tlssessioninfo* session = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session &&
-        session->backend == CURLSSLBACKEND_OPENSSL)
-      closeNotice_ = CloseNoticeOf(session->internals);
-  }
+  void WatchConnection() { closeNotify_.Watch(easy_); }
 
-  bool EndUnproven() const { return reader_.EndsWithTheConnection() && !(closeNotice_ && closeNotice_->load()); }
+  bool EndUnproven() const { return reader_.EndsWithTheConnection() && !closeNotify_.Received(); }
 
   // Decides, once, whether the reply's body is wanted at all.
   bool DeliverHead() {
@@ -218,7 +213,7 @@ class TTransferLoop::Transfer {
 
   TReplyHeadReader reader_;
   TReplyHead& head_ = reader_.Head();
-  TCloseNotice closeNotice_;
+  platform::TCloseNotifyWatch closeNotify_;
   bool headDelivered_ = false;
   std::optional<TTransferEnd> abortedAs_;
   std::exception_ptr sinkError_;

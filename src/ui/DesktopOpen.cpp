@@ -1,5 +1,6 @@
 #include "DesktopOpen.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -8,12 +9,11 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <cstring>
 #include <string>
 #include <thread>
 
-#include "ErrorReport.h"
 #include "files/FileError.h"
+#include "files/SystemReason.h"
 
 extern char** environ;
 
@@ -38,14 +38,9 @@ struct SpawnSettings {
   posix_spawnattr_t attributes;
 };
 
-std::string Ending(int status) {
-  if (WIFSIGNALED(status)) return std::string(kOpener) + " 被信号 " + std::to_string(WTERMSIG(status)) + " 终止";
-  return std::string(kOpener) + " 以退出代码 " + std::to_string(WEXITSTATUS(status)) + " 结束";
-}
-
-// xdg-open waits for the viewer it starts, so its end may come long after.
+// xdg-open waits for the program it starts, so its end may come long after.
 // A pidfd tells the event loop when it has come.
-void ReapWhenEnded(pid_t pid, const std::filesystem::path& file) {
+void ReapWhenEnded(pid_t pid, const TOpenEnded& ended) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
     // A kernel without pidfds: reaped all the same, its outcome unheard.
@@ -53,23 +48,33 @@ void ReapWhenEnded(pid_t pid, const std::filesystem::path& file) {
     return;
   }
   auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidfd, pid, file] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidfd, pid, ended] {
     notifier->setEnabled(false);
     notifier->deleteLater();
     int status = 0;
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
     ::close(pidfd);
-    if (ended == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      error_report::Show(TFileError(TFileError::Action::Open, file, Ending(status)));
+    if (reaped == pid && ended) ended(OpenerOutcome(status));
   });
 }
 
 }  // namespace
 
-void OpenWithDesktop(const std::filesystem::path& file) {
+TOpenOutcome OpenerOutcome(int waitStatus) {
+  if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) return {TOpenEnd::Opened, {}};
+  if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 3) return {TOpenEnd::NoProgram, {}};
+  if (WIFSIGNALED(waitStatus))
+    return {TOpenEnd::Failed, std::string(kOpener) + " 被信号 " + std::to_string(WTERMSIG(waitStatus)) + " 终止"};
+  return {TOpenEnd::Failed, std::string(kOpener) + " 以退出代码 " + std::to_string(WEXITSTATUS(waitStatus)) + " 结束"};
+}
+
+void OpenWithDesktop(const std::filesystem::path& path, const TOpenEnded& ended) {
   // Absolute, so that no name can pass for one of the opener's options.
-  const std::string path = std::filesystem::absolute(file).string();
+  const std::string absolute = std::filesystem::absolute(path).string();
   SpawnSettings spawn;
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&spawn.actions, stream, "/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY,
+                                     0);
   posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
   // Signals as a freshly started program has them, whatever this one
   // blocks or ignores.
@@ -81,9 +86,9 @@ void OpenWithDesktop(const std::filesystem::path& file) {
   posix_spawnattr_setsigdefault(&spawn.attributes, &all);
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
-  char* arguments[] = {const_cast<char*>(kOpener), const_cast<char*>(path.c_str()), nullptr};
+  char* arguments[] = {const_cast<char*>(kOpener), const_cast<char*>(absolute.c_str()), nullptr};
   pid_t pid = 0;
   const int error = posix_spawnp(&pid, kOpener, &spawn.actions, &spawn.attributes, arguments, environ);
-  if (error != 0) throw TFileError(TFileError::Action::Open, file, std::string(kOpener) + ": " + std::strerror(error));
-  ReapWhenEnded(pid, file);
+  if (error != 0) throw TFileError(TFileError::Action::Open, path, std::string(kOpener) + ": " + SystemReason(error));
+  ReapWhenEnded(pid, ended);
 }

@@ -1,13 +1,36 @@
 #pragma once
-// Handing a file to the desktop's viewer for its type, as a user who opens
-// it from a file manager would, with xdg-open.
+// Handing a file or a folder to the desktop's program for its type, as a
+// user who opens it from a file manager would, with xdg-open.
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
-// Starts xdg-open on the file and returns at once: the viewer outlives the
-// program if the user keeps reading. The opener inherits nothing but
-// standard input, output and error, and starts a session of its own, so
-// that neither the program's sockets and files nor its terminal stay tied
-// to the viewer. Its end is reaped on the event loop; an opener that could
-// not start throws TFileError, one that ends in failure is reported then.
-void OpenWithDesktop(const std::filesystem::path& file);
+// How the opener ended.
+enum class TOpenEnd {
+  Opened,     // the program for the type ran and has ended
+  NoProgram,  // the desktop has no program for the type
+  Failed,     // the program, or the opener itself, failed
+};
+
+struct TOpenOutcome {
+  TOpenEnd End = TOpenEnd::Failed;
+  std::string Reason;  // UTF-8, for Failed
+};
+
+using TOpenEnded = std::function<void(const TOpenOutcome& outcome)>;
+
+// What xdg-open's exit status says: 0 opened, 3 no program for the type
+// (xdg-open's "a required tool could not be found"), anything else or a
+// signal a failure.
+TOpenOutcome OpenerOutcome(int waitStatus);
+
+// Starts xdg-open on `path` and returns at once: the program it starts
+// outlives this one if the user keeps reading. The opener inherits nothing
+// but standard input, output and error, all three on /dev/null (on a
+// desktop without a program for the type it lists every browser it looked
+// for on standard error), and starts a session of its own, so that neither
+// the program's sockets and files nor its terminal stay tied to it. Its end
+// is reaped on the event loop and handed to `ended` there; an opener that
+// could not start throws TFileError.
+void OpenWithDesktop(const std::filesystem::path& path, const TOpenEnded& ended);

@@ -11,13 +11,13 @@ THandler& Handler() {
   return handler;
 }
 
-void Report(const QString& text) {
+void Report(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical) {
   const QString caption = QString::fromUtf8(ApplicationTitle);
   if (Handler()) {
     Handler()(caption, text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
@@ -32,6 +32,10 @@ QString MessageText(std::string_view utf8Message) {
 void Show(const std::exception& error) { Report(MessageText(error.what())); }
 
 void ShowUnknown() { Report(MessageText("未知错误")); }
+
+void Tell(const QString& text, TBoxIcon icon) {
+  Report(text, icon == TBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical);
+}
 
 void SetHandler(THandler handler) { Handler() = std::move(handler); }
 

@@ -20,6 +20,12 @@ QString MessageText(std::string_view utf8Message);
 void Show(const std::exception& error);
 void ShowUnknown();
 
+// Shows a text of the program's own, written as it should read, in the same
+// kind of box: with the error icon for what stops the program, with the
+// warning icon for what the user has to see to.
+enum class TBoxIcon { Error, Warning };
+void Tell(const QString& text, TBoxIcon icon);
+
 // Replaces the message box, e.g. by a recorder in a test. An empty handler
 // brings the box back.
 using THandler = std::function<void(const QString& caption, const QString& text)>;

@@ -54,6 +54,7 @@ void FixedRowHeader::paintEvent(QPaintEvent* event) {
 }
 
 void FixedRowHeader::mousePressEvent(QMouseEvent* event) {
+  FGrid->FocusOnPress();
   if (event->button() == Qt::LeftButton && OnColumnZeroLine(event)) {
     FSizing.Begin(qRound(event->globalPosition().x()));
     return;
@@ -117,6 +118,7 @@ void FixedColumnHeader::paintEvent(QPaintEvent* event) {
 
 void FixedColumnHeader::mousePressEvent(QMouseEvent* event) {
   event->accept();
+  FGrid->FocusOnPress();
   const int section = logicalIndexAt(event->position().toPoint());
   if (section >= 0) FGrid->PressInColumnZero(section + 1);
 }
@@ -137,6 +139,7 @@ bool CornerCell::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::MouseButtonPress: {
+      FGrid->FocusOnPress();
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton && OnLine(corner, mouse))
         FSizing.Begin(qRound(mouse->globalPosition().x()));

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ void PrepareRuntimeFolder() {
 void QuietStartupReport() {
   // The sandbox note is an uncategorised qInfo; the program writes none.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+           QuietEngineFlags(flags != nullptr ? std::optional<std::string>(flags) : std::nullopt).c_str(), 1);
+}
+
+std::string QuietEngineFlags(const std::optional<std::string>& flags) {
+  std::string given = flags.value_or("");
+  std::istringstream words(given);
+  for (std::string word; words >> word;)
+    if (word.starts_with("--log-level")) return given;
+  return given.empty() ? "--log-level=3" : given + " --log-level=3";
 }
 
 }  // namespace quiet_start

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
+#include <iostream>
 
 #include "DropDownList.h"
 #include "ErrorReport.h"
@@ -32,6 +34,7 @@
 #include "catalogue/StartupLoad.h"
 #include "download/BookFile.h"
 #include "download/Leftovers.h"
+#include "files/FileError.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
@@ -52,6 +55,11 @@ const char* const kLogHint =
     "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString NoPdfProgramText(const std::filesystem::path& book) {
+  return QString::fromUtf8("没有安装打开 PDF 文件的程序，无法打开这本书。请安装一个 PDF 阅读器。\n\n书已下载到：\n") +
+         FromPath(book);
+}
 
 TDropDownList* DropDown(QWidget* parent, const char* name, std::span<const std::string_view> items, QRect bounds) {
   auto* box = new TDropDownList(parent);
@@ -338,9 +346,34 @@ void TfrmMain::btnOpenClick() {
     }
   }
   moLog->InsertLine(1, FromGbk(delivered));
-  settings_.Seams.OpenDocument(local);
+  OpenBook(local);
   SetPanel(3, FromPath(local));
   SetStatusText(2, gbk::Literal("下载完成"));
+}
+
+void TfrmMain::OpenBook(const std::filesystem::path& book) {
+  // The opener may end after the window is gone (a viewer still open when
+  // the user closes the program).
+  settings_.Seams.OpenDocument(book, [window = QPointer<TfrmMain>(this), book](const TOpenOutcome& outcome) {
+    if (window) error_report::Guard([&] { window->BookOpenEnded(book, outcome); });
+  });
+}
+
+void TfrmMain::BookOpenEnded(const std::filesystem::path& book, const TOpenOutcome& outcome) {
+  switch (outcome.End) {
+    case TOpenEnd::Opened: return;
+    case TOpenEnd::Failed: throw TFileError(TFileError::Action::Open, book, outcome.Reason);
+    case TOpenEnd::NoProgram:
+      // The book's folder instead, where a file manager shows the book
+      // beside the others, as the box says. Without a file manager the box
+      // alone says where it lies: nothing more to tell.
+      try {
+        settings_.Seams.OpenDocument(book.parent_path(), {});
+      } catch (const TFileError&) {
+      }
+      error_report::Tell(NoPdfProgramText(book), error_report::TBoxIcon::Warning);
+      return;
+  }
 }
 
 void TfrmMain::FormResize() {
@@ -362,8 +395,10 @@ net::TFetchHooks TfrmMain::Hooks() {
 }
 
 void TfrmMain::ShowSize(std::uint64_t bytes) {
-  // Grouped by thousands whatever the locale's default says about grouping.
-  QLocale locale;
+  // Grouped by thousands whatever the locale's default says about grouping,
+  // with the user's own separator: the program's texts are Chinese whatever
+  // the locale, its numbers as the user writes them.
+  QLocale locale = QLocale::system();
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
   SetPanel(4, QString::fromUtf8("大小 ") + locale.toString(static_cast<qulonglong>(bytes)));
 }
@@ -387,9 +422,24 @@ download::TDownloadOutcome TfrmMain::DownloadBook(const download::TBookSource& s
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!error_report::Guard([this] { FormClose(); })) {
-    event->ignore();  // the catalogue is not saved: the window stays
-    return;
+  if (!saveRefused_) {
+    if (!error_report::Guard([this] { FormClose(); })) {
+      // The catalogue is not saved: the window stays, so the user can make
+      // room or see to the folder and close again.
+      saveRefused_ = true;
+      event->ignore();
+      return;
+    }
+  } else {
+    // Asked again after a refusal: one more try, and the window goes either
+    // way, or a disk that stays full would hold the user for good. A failed
+    // save leaves the old books.xl whole, and the catalogue can always be
+    // fetched again; the user has seen the box once.
+    try {
+      FormClose();
+    } catch (const std::exception& error) {
+      std::cerr << error_report::ApplicationTitle << ": " << error.what() << std::endl;
+    }
   }
   // Whatever still fetches, nested below this handler, ends now like a cut
   // transfer; its command finishes at once and the program ends with it.

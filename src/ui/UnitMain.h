@@ -42,8 +42,9 @@ struct TWindowSeams {
       const net::TFetchHooks& hooks, const std::function<void(const download::TDownloadProgress&)>& progress)>;
   TFetch Fetch = &net::FetchUrl;
   TDownload Download = &download::DownloadBook;
-  // Hands a file to the desktop's viewer for its type; must not wait for it.
-  std::function<void(const std::filesystem::path& file)> OpenDocument = &OpenWithDesktop;
+  // Hands a file or a folder to the desktop's program for its type; must
+  // not wait for it, and tells `ended` on the event loop how it went.
+  std::function<void(const std::filesystem::path& path, const TOpenEnded& ended)> OpenDocument = &OpenWithDesktop;
 };
 
 // Where the window finds its files and its service.
@@ -129,6 +130,10 @@ class TfrmMain : public QWidget, public TCatalogueView {
   std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding,
                                                 net::TConnectionShare& connection);
   download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
+  // Hands a downloaded book to the desktop, and says what to do when it has
+  // no program for PDF files.
+  void OpenBook(const std::filesystem::path& book);
+  void BookOpenEnded(const std::filesystem::path& book, const TOpenOutcome& outcome);
   void ShowSize(std::uint64_t bytes);
 
   TMainSettings settings_;
@@ -142,5 +147,7 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // Set once the start-up load has filled the table with a whole catalogue,
   // the only kind the close saves.
   bool catalogueWhole_ = false;
+  // A close was refused because the save failed: the next close goes.
+  bool saveRefused_ = false;
   bool onScreen_ = false;  // mapped and framed by the window manager
 };

@@ -291,7 +291,12 @@ void TStringGrid::ScheduleRepaint() {
       Qt::QueuedConnection);
 }
 
+void TStringGrid::FocusOnPress() {
+  if ((focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
+}
+
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
+  FocusOnPress();
   const QModelIndex index = indexAt(event->position().toPoint());
   // Only the left button picks a row, and a press beside the cells leaves
   // everything as it was.

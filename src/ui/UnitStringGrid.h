@@ -106,6 +106,10 @@ class TStringGrid : public QTableView {
   // lines, as the table draws them for the data cells.
   void PaintFixedSection(QPainter& painter, int column, int row, const QRect& section);
   void PressInColumnZero(int row);
+  // A press of any button anywhere on the grid, fixed cells included, gives
+  // it the focus, as a grid's mouse-down does before anything else; also
+  // for a press that comes other than from the window system.
+  void FocusOnPress();
   void SetCurrentRowQuietly(int row);
   void ScheduleRepaint();
   QColor GridLineColor() const;

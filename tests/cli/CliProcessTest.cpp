@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <simdjson.h>
 #include <sys/xattr.h>
 
 #include <fstream>
@@ -28,18 +29,27 @@ class ProgramFolder {
  public:
   // The demo build finds its service in service.env beside it: a copy of
   // `serviceFile`, or an address nobody listens on.
-  explicit ProgramFolder(const std::vector<FixtureBook>& books, const std::filesystem::path& serviceFile = {}) {
+  // `name`, when given, is a folder within the test's folder that holds it
+  // all.
+  explicit ProgramFolder(const std::vector<FixtureBook>& books, const std::filesystem::path& serviceFile = {},
+                         const std::string& name = {})
+      : folder_(name.empty() ? dir_.path() : dir_ / name) {
+    std::filesystem::create_directories(folder_);
     std::filesystem::copy_file(CLI_PROGRAM, program_);
-    WriteBooksFile(dir_ / "books.xl", books);
+    WriteBooksFile(folder_ / "books.xl", books);
     if (serviceFile.empty())
-      WriteFileBytes(dir_ / "service.env", "HOST=127.0.0.1:1\n");
+      WriteFileBytes(folder_ / "service.env", "HOST=127.0.0.1:1\n");
     else
-      std::filesystem::copy_file(serviceFile, dir_ / "service.env");
+      std::filesystem::copy_file(serviceFile, folder_ / "service.env");
   }
 
-  ChildProcess Start(const std::vector<std::string>& args) const { return ChildProcess(program_, args); }
-  std::filesystem::path Book(const std::string& name) const { return dir_ / "assets" / name; }
-  std::filesystem::path Part(const std::string& name) const { return dir_ / "assets" / (name + ".part"); }
+  ChildProcess Start(const std::vector<std::string>& args,
+                     ChildProcess::Output output = ChildProcess::Output::File) const {
+    return ChildProcess(program_, args, output);
+  }
+  const std::filesystem::path& Path() const { return folder_; }
+  std::filesystem::path Book(const std::string& name) const { return folder_ / "assets" / name; }
+  std::filesystem::path Part(const std::string& name) const { return folder_ / "assets" / (name + ".part"); }
   std::uintmax_t SizeOf(const std::filesystem::path& file) const {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -48,15 +58,16 @@ class ProgramFolder {
   // Every name in the folder, assets/ included.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path()))
-      names.push_back(std::filesystem::relative(e.path(), dir_.path()).string());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder_))
+      names.push_back(std::filesystem::relative(e.path(), folder_).string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
  private:
   TempDir dir_;
-  std::filesystem::path program_ = dir_ / "chengye-textbooks-cli";
+  std::filesystem::path folder_;
+  std::filesystem::path program_ = folder_ / "chengye-textbooks-cli";
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -129,6 +140,55 @@ TEST(Help, InTheUsualFormForTheProgramAndEachCommand) {
     EXPECT_TRUE(Has(out, args.size() == 1 ? "download" : "--jobs 数目")) << out;
     EXPECT_EQ(cli.Err(), "");
   }
+}
+
+// A title holding a terminal's control sequence and a bell: the lines for
+// people show them as visible signs, so the terminal neither turns red nor
+// rings; the JSON keeps them, escaped.
+TEST(ControlCharacters, ShowAsSignsToPeopleAndStayEscapedInJson) {
+  const std::string title = "\x1b[31m数学\a七年级";
+  const std::string shown = "␛[31m数学␇七年级";
+  const ProgramFolder folder({{title, "人教版"}});
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"download", "--dry-run"}}) {
+    ChildProcess cli = folder.Start(args);
+    ASSERT_EQ(cli.Wait(10s), 0) << cli.Err();
+    const std::string out = cli.Out();
+    EXPECT_TRUE(Has(out, shown)) << out;
+    for (const std::string& text : {out, cli.Err()})
+      EXPECT_EQ(text.find_first_of("\x1b\a"), std::string::npos) << args[0] << ": " << text;
+  }
+
+  ChildProcess json = folder.Start({"list", "--json"});
+  ASSERT_EQ(json.Wait(10s), 0) << json.Err();
+  EXPECT_TRUE(Has(json.Out(), R"("title": "\u001b[31m数学\u0007七年级")")) << json.Out();
+  simdjson::dom::parser parser;
+  const simdjson::dom::element books = parser.parse(json.Out());
+  EXPECT_EQ(std::string(std::string_view(books.at(0)["title"])), title);
+}
+
+// A program folder whose name is not UTF-8 (bytes e9 ff): the JSON stays
+// UTF-8, with U+FFFD for each byte that does not fit.
+TEST(JsonOutput, IsUtf8WhateverTheFolderIsNamed) {
+  const ProgramFolder folder(FiveBooks(), {}, "\xe9\xff");
+  ChildProcess cli = folder.Start({"list", "--json"});
+  ASSERT_EQ(cli.Wait(10s), 0) << cli.Err();
+  simdjson::dom::parser parser;
+  simdjson::dom::element books;
+  ASSERT_EQ(parser.parse(cli.Out()).get(books), simdjson::SUCCESS) << "not UTF-8: " << cli.Out();
+  const std::string expected = (folder.Path().parent_path() / "\uFFFD\uFFFD" / "assets" / "课本 1_人教版.pdf").string();
+  EXPECT_EQ(std::string(std::string_view(books.at(0)["file"])), expected);
+}
+
+// A books folder that cannot be made (here a file stands in its place): one
+// line in Chinese that names it, as every other file error does.
+TEST(BooksFolder, ThatCannotBeMadeIsNamed) {
+  const ProgramFolder folder(FiveBooks());
+  WriteFileBytes(folder.Path() / "assets", "");
+  ChildProcess cli = folder.Start({"download", "1"});
+  ASSERT_EQ(cli.Wait(10s), 1);
+  EXPECT_EQ(cli.Out(), "");
+  EXPECT_EQ(cli.Err(), "chengye-textbooks-cli: 无法创建文件夹 \"" + (folder.Path() / "assets").string() + "\"。" +
+                           "路径中有一项不是文件夹\n");
 }
 
 // The sample service in a folder of its own, on whatever loopback ports are
@@ -247,14 +307,14 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   ChildProcess plan = folder.Start(dryRun);
   ASSERT_EQ(plan.Wait(30s), 0) << plan.Err();
   const std::vector<std::string> planned = Lines(plan.Out());
-  ASSERT_EQ(planned.size(), 8u) << plan.Out();
+  ASSERT_EQ(planned.size(), 7u) << plan.Out();
   for (int n : {1, 2, 3, 4}) EXPECT_TRUE(Has(planned[n - 1], "下载 #" + std::to_string(n) + " ")) << planned[n - 1];
   EXPECT_TRUE(Has(planned[3], "数学八年级下册_人教版[size-999].pdf")) << planned[3];
   EXPECT_TRUE(
       Has(plan.Out(), "改名 #5 数学八年级下册 人教版：数学八年级下册_人教版.pdf → 数学八年级下册_人教版[book-5].pdf"));
   EXPECT_TRUE(Has(plan.Out(), "跳过 #6 数学九年级上册 人教版（已下载）"));
   EXPECT_TRUE(Has(plan.Out(), "跳过 #9 数学八年级下册 人教版（与 #4 是同一个文件）"));
-  EXPECT_EQ(planned.back(), "将下载 4 本，跳过 3 本");
+  EXPECT_EQ(plan.Err(), "将下载 4 本，跳过 3 本\n") << "the summary is for the reader, beside the rows";
   EXPECT_EQ(service_->Transfers().size(), logStart) << "a dry run fetches nothing";
   EXPECT_TRUE(std::filesystem::exists(former)) << "nor renames anything";
 
@@ -266,7 +326,12 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   ASSERT_EQ(cli.Wait(60s), 0) << cli.Out() << cli.Err();
 
   const std::string out = cli.Out();
-  EXPECT_TRUE(Has(out, "完成 4 本，跳过 3 本，失败 0 本")) << out;
+  EXPECT_TRUE(Has(cli.Err(), "完成 4 本，跳过 3 本，失败 0 本")) << cli.Err();
+  EXPECT_FALSE(Has(out, "本，跳过")) << "no summary among the rows";
+  EXPECT_EQ(Lines(out).at(0),
+            "改名 #5 数学八年级下册 人教版：数学八年级下册_人教版.pdf → 数学八年级下册_人教版[book-5].pdf")
+      << out;
+  EXPECT_EQ(Lines(out).at(1), "开始 #1 数学七年级上册 人教版") << out;
   EXPECT_FALSE(Has(out, "\x1b[")) << "plain lines when the output is no terminal";
   EXPECT_TRUE(ReadFileBytes(folder.Book("数学七年级上册_人教版.pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf")));
@@ -315,7 +380,7 @@ TEST_F(WithService, AnInterruptedRunContinuesWhereItStopped) {
   first.Signal(SIGINT);
   ASSERT_EQ(first.Wait(5s), 130) << first.Out() << first.Err();
 
-  EXPECT_TRUE(Has(first.Out(), "已中断：完成 0 本，跳过 0 本，失败 0 本，未完成 3 本")) << first.Out();
+  EXPECT_TRUE(Has(first.Err(), "已中断：完成 0 本，跳过 0 本，失败 0 本，未完成 3 本")) << first.Err();
   const std::uintmax_t kept[] = {folder.SizeOf(folder.Part(names[0])), folder.SizeOf(folder.Part(names[1]))};
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"assets", "assets/" + names[0] + ".part", "assets/" + names[1] + ".part",
@@ -325,7 +390,7 @@ TEST_F(WithService, AnInterruptedRunContinuesWhereItStopped) {
   ChildProcess second = folder.Start({"download", "1", "2", "3", "--jobs", "2"});
   ASSERT_EQ(second.Wait(60s), 0) << second.Out() << second.Err();
 
-  EXPECT_TRUE(Has(second.Out(), "完成 3 本，跳过 0 本，失败 0 本")) << second.Out();
+  EXPECT_TRUE(Has(second.Err(), "完成 3 本，跳过 0 本，失败 0 本")) << second.Err();
   const std::string big = ReadFileBytes(service_->Www("edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf"));
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
@@ -344,6 +409,31 @@ TEST_F(WithService, AnInterruptedRunContinuesWhereItStopped) {
   EXPECT_EQ(asked, expected);
 }
 
+// `download … | head -1`: once the reader has its line and goes, the batch
+// ends quietly with the status a SIGPIPE gives. What arrived stays for the
+// next run; nothing empty is left behind.
+TEST_F(WithService, AClosedOutputEndsTheRunQuietly) {
+  const std::string name = "化学九年级上册_人教版.pdf";
+  for (const std::uintmax_t before : {std::uintmax_t{0}, std::uintmax_t{1} << 20}) {
+    SCOPED_TRACE(before);
+    const ProgramFolder folder({{"化学九年级上册", "人教版", "slow-20mb"}, {"化学九年级下册", "人教版", "size-9999"}},
+                               service_->ServiceFile());
+    ChildProcess cli = folder.Start({"download", "1", "2", "--jobs", "1"}, ChildProcess::Output::Pipe);
+    EXPECT_EQ(cli.ReadLine(30s), "开始 #1 化学九年级上册 人教版");
+    ASSERT_TRUE(WaitFor([&] { return folder.SizeOf(folder.Part(name)) >= before; }, 30s));
+    cli.CloseOutput();
+
+    ASSERT_EQ(cli.Wait(10s), 141);
+    EXPECT_EQ(cli.Err(), "");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+      EXPECT_FALSE(entry.is_regular_file() && entry.file_size() == 0) << "left empty: " << entry.path();
+    if (before > 0) {
+      EXPECT_GE(folder.SizeOf(folder.Part(name)), before) << "what arrived is kept";
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Book(name)));
+  }
+}
+
 // A book that no address delivers: the others arrive, and the summary says
 // why it failed and where it was looked for.
 TEST_F(WithService, AFailureIsReportedWithItsReasonAndAddress) {
@@ -353,11 +443,11 @@ TEST_F(WithService, AFailureIsReportedWithItsReasonAndAddress) {
   ChildProcess cli = folder.Start({"download", "--subject", "英语"});
   ASSERT_EQ(cli.Wait(60s), 1) << cli.Out() << cli.Err();
 
-  const std::string out = cli.Out();
-  EXPECT_TRUE(Has(out, "完成 1 本，跳过 0 本，失败 1 本")) << out;
-  EXPECT_TRUE(Has(out, "失败 #1 英语七年级上册 外研社版：服务器答复 404\n    https://" + service_->Files().host +
+  const std::string err = cli.Err();
+  EXPECT_TRUE(Has(err, "完成 1 本，跳过 0 本，失败 1 本")) << err;
+  EXPECT_TRUE(Has(err, "失败 #1 英语七年级上册 外研社版：服务器答复 404\n    https://" + service_->Files().host +
                            "/edu_product/esp/assets_document/missing.pkg/pdf.pdf\n"))
-      << out;
+      << err;
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"assets", "assets/英语七年级下册_外研社版.pdf", "books.xl",
                                                       "chengye-textbooks-cli", "service.env"}));
 }

@@ -8,6 +8,7 @@
 
 #include "catalogue/BookTable.h"
 #include "files/FileError.h"
+#include "files/SystemReason.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
 
@@ -122,8 +123,23 @@ TEST(BooksFile, SaveIntoMissingFolderNamesTheFileAndTheReason) {
     FAIL() << "expected an error";
   } catch (const TFileError& e) {
     EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("文件或文件夹不存在"), std::string::npos) << e.what();
   }
+}
+
+// The reasons a person can act on read in Chinese; the rarest keep the C
+// library's words rather than none.
+TEST(FileError, TheSystemsReasonInTheUsersWords) {
+  struct Case {
+    int error;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{EROFS, "文件系统只读"}, Case{ENOSPC, "磁盘空间不足"}, Case{EACCES, "没有权限"},
+        Case{EFBIG, "文件超出允许的大小"}, Case{ENOTDIR, "路径中有一项不是文件夹"}, Case{EDOM, std::strerror(EDOM)}})
+    EXPECT_EQ(SystemReason(c.error), c.reason) << c.error;
+  EXPECT_STREQ(TFileError(TFileError::Action::CreateFolder, "/media/u/书", EROFS).what(),
+               "无法创建文件夹 \"/media/u/书\"。文件系统只读");
 }
 
 // A write that fails part way (a full disk) must leave the last good file

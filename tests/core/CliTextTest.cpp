@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cli/TerminalText.h"
 #include "cli/TransferRate.h"
 
@@ -31,6 +34,53 @@ INSTANTIATE_TEST_SUITE_P(Texts, TerminalWidth,
                                            WidthCase{"数学七年级", 10, 7, "数学七…"},
                                            WidthCase{"普高·物理", 9, 9, "普高·物理"},
                                            WidthCase{"（上册）", 8, 5, "（上…"}, WidthCase{"", 0, 1, ""}));
+
+// Every ill-formed sequence becomes one U+FFFD: the longest start of a
+// well-formed sequence, or a single byte; what is well-formed stays.
+TEST(TerminalText, IllFormedUtf8BecomesReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::string r = "\uFFFD";
+  const std::vector<Case> cases = {
+      {"well-formed", "数学 a\u00B7\U0001F600", "数学 a\u00B7\U0001F600"},
+      {"a folder named in Latin-1", "/tmp/\xe9\xff/x", "/tmp/" + r + r + "/x"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
+      {"overlong slash", "\xC0\xAF", r + r},
+      {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"cut three-byte character", "\xE6\x95x", r + "x"},
+      {"cut at the end", "\xF0\x9F\x98", r},
+      {"lead byte that never starts one", "\xF5\xFE\xFF", r + r + r},
+      {"controls stay", "a\x1b[31m\n", "a\x1b[31m\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::WellFormedUtf8(c.in), c.out) << c.name;
+}
+
+// Control characters show as signs, so that a title can neither move the
+// cursor nor recolour the terminal; everything else shows as it is.
+TEST(TerminalText, ControlCharactersBecomeVisibleSigns) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"a colour escape", "\x1b[31m数学", "\u241B[31m数学"},
+      {"NUL, tab, line feed, carriage return", std::string("a\0\t\n\rb", 6), "a\u2400\u2409\u240A\u240Db"},
+      {"unit separator and DEL", "\x1f\x7f", "\u241F\u2421"},
+      {"a C1 control sequence introducer", "\u009B31m", "\uFFFD31m"},
+      {"ill-formed bytes", "\x9b\xe9", "\uFFFD\uFFFD"},
+      {"text as it is", "普高·物理 (A)～", "普高·物理 (A)～"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::VisibleText(c.in), c.out) << c.name;
+}
 
 TEST(TerminalText, SizesAndDurationsAsDownloadToolsShowThem) {
   EXPECT_EQ(cli::ByteSize(999), "999 B");

@@ -12,6 +12,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ProgramFolderWritable;
+using platform::TPlaceEnvironment;
 
 // "{T}" in a case stands for the test's own temporary folder.
 struct PlaceCase {
@@ -159,6 +161,23 @@ TEST(DataPlaces, MakeCatalogueFolderMakesMissingParentsAndNamesTheFileWhenItCann
   } catch (const TFileError& e) {
     EXPECT_NE(std::string(e.what()).find((blocked.CatalogueFolder / "books.xl").string()), std::string::npos)
         << e.what();
+  }
+}
+
+TEST(DataPlaces, MakeBooksFolderMakesMissingParentsAndNamesTheFolderWhenItCannot) {
+  TempDir root;
+  const TDataPlaces places{root / "data", root / "a" / "b" / "澄页教科书"};
+  MakeBooksFolder(places);
+  EXPECT_TRUE(fs::is_directory(places.BooksFolder));
+  MakeBooksFolder(places);
+
+  WriteFileBytes(root / "file", "");
+  const TDataPlaces blocked{root / "data", root / "file" / "澄页教科书"};
+  try {
+    MakeBooksFolder(blocked);
+    FAIL() << "expected an error";
+  } catch (const TFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "无法创建文件夹 \"" + blocked.BooksFolder.string() + "\"。路径中有一项不是文件夹");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
+#include "support/ReplyCases.h"
 #include "support/ScriptedTlsServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -260,22 +261,11 @@ TEST_F(FetchUrlTest, AWaitersLookOutCanEndAFetchThatReportsNothing) {
   EXPECT_TRUE(cancel.Cancelled());
 }
 
-// What a broken or hostile server may send, and what the fetch makes of it.
-struct ServerCase {
-  const char* name;
-  std::function<void(ScriptedTlsServer::Connection&)> script;
-  std::optional<std::string> text;  // nullopt: the fetch fails
-};
-
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
-
-class FetchFromScriptedServer : public ::testing::TestWithParam<ServerCase> {};
-
-std::string Body(std::size_t size) { return TestServer::Pattern(size); }
+class FetchFromScriptedServer : public ::testing::TestWithParam<TReplyCase> {};
 
 TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   TempDir dir;
-  ScriptedTlsServer server(dir / "ca.pem", GetParam().script);
+  ScriptedTlsServer server(dir / "ca.pem", ScriptedTlsServer::Playing(GetParam()));
   net::TFetchSettings settings;
   settings.ExtraCaBundle = dir / "ca.pem";
   // Short, so the stalling cases end soon; long enough that a busy
@@ -286,7 +276,7 @@ TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   const auto start = Clock::now();
   const auto body = net::FetchUrl(server.Url("/file.json"), 0, settings, {});
   EXPECT_LT(Clock::now() - start, 5s) << "every case ends promptly";
-  const auto& expected = GetParam().text;
+  const auto& expected = GetParam().Text;
   ASSERT_EQ(body.has_value(), expected.has_value());
   if (expected) {
     EXPECT_EQ(body->size(), expected->size());
@@ -294,84 +284,7 @@ TEST_P(FetchFromScriptedServer, TakesOnlyAProvenWholeBody) {
   }
 }
 
-ServerCase Case(const char* name, std::function<void(ScriptedTlsServer::Connection&)> script,
-                std::optional<std::string> text) {
-  return {name, std::move(script), std::move(text)};
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, FetchFromScriptedServer,
-    ::testing::Values(
-        Case(
-            "EndedByCloseNotify",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(50009));
-              c.CloseCleanly();
-            },
-            Body(50009)),
-        Case(
-            "EndedByADroppedConnection",
-            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Body(30000)); }, std::nullopt),
-        Case(
-            "ShorterThanItsLength",
-            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 50009\r\n\r\n" + Body(30000)); }, std::nullopt),
-        Case(
-            "ChunkedWithoutItsLastChunk",
-            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n"); },
-            std::nullopt),
-        Case(
-            "Chunked",
-            [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"); },
-            "abcde"),
-        Case(
-            "Endless",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-              const std::string chunk = "2000\r\n" + Body(0x2000) + "\r\n";
-              while (c.Send(chunk)) {
-              }
-            },
-            std::nullopt),
-        Case(
-            "AnnouncedOverTheLimit",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n");
-              while (c.Send(Body(65536))) {
-              }
-            },
-            std::nullopt),
-        Case(
-            "AtTheLimit", [](auto& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 262144\r\n\r\n" + Body(262144)); },
-            Body(262144)),
-        Case(
-            "Trickle",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
-              while (c.Send("x")) c.Pause(30ms);
-            },
-            std::nullopt),
-        Case(
-            "TricklingHeaders",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\n");
-              while (c.Send("X-Filler: 1\r\n")) c.Pause(50ms);
-            },
-            std::nullopt),
-        Case(
-            "SlowButSteady",
-            [](auto& c) {
-              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 6000\r\n\r\n");
-              for (int i = 0; i < 6 && c.Send(Body(1000)); ++i) c.Pause(150ms);
-            },
-            Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000) + Body(1000)),
-        Case(
-            "PartialContentNobodyAskedFor",
-            [](auto& c) {
-              c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/10\r\nContent-Length: 5\r\n\r\nabcde");
-            },
-            std::nullopt),
-        Case(
-            "NoContent", [](auto& c) { c.Send("HTTP/1.1 204 No Content\r\n\r\n"); }, std::nullopt)),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, FetchFromScriptedServer, ::testing::ValuesIn(ReplyCases()),
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/Import.h"
+#include "catalogue/StartupLoad.h"
 #include "support/Gbk.h"
 #include "support/RecordingView.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -127,6 +129,56 @@ TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
     EXPECT_EQ(books_->BookCount, c.stored);
     EXPECT_EQ(view_.cells.size(), 3u * static_cast<std::size_t>(c.stored));
   }
+}
+
+// A record without a title would end every later load of books.xl there:
+// none is stored. An entry without a title is left out; a title the
+// clean-up empties keeps the text it came with, and its edition what the
+// clean-up made of it. The saved catalogue then loads whole.
+TEST_F(ImportTest, EveryStoredRecordHasATitle) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::string title;    // UTF-8, as stored; "" for an entry left out
+    std::string edition;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"no title member", R"({"id":"a"})", "", ""},
+      {"empty title", Entry("b", ""), "", ""},
+      {"a series name alone", Entry("c", "义务教育教科书", R"(,"tag_list":[{"tag_name":"人教版"}])"), "义务教育教科书",
+       "人教版"},
+      {"a special school's series alone", Entry("d", "培智学校义务教育实验教科书生活"),
+       "培智学校义务教育实验教科书生活", "培智学校义务教育实验教科书生活"},
+      {"a series and a name", Entry("e", "义务教育教科书·数学"), "数学", ""},
+      {"a title of blanks", Entry("f", " "), " ", ""},
+  };
+  std::vector<std::string> entries;
+  std::vector<const Case*> stored;
+  for (const Case& c : cases) {
+    entries.push_back(c.entry);
+    if (!c.title.empty()) stored.push_back(&c);
+  }
+  ServeVersion("https://h/p1.json");
+  service_.Serve("https://h/p1.json", Array(entries));
+
+  EXPECT_EQ(Import(), TImportOutcome::Complete);
+  ASSERT_EQ(books_->BookCount, static_cast<int>(stored.size()));
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(stored[i]->name);
+    const int n = static_cast<int>(i) + 1;
+    EXPECT_EQ((*books_)[n].Title.View(), G(stored[i]->title));
+    EXPECT_EQ((*books_)[n].Edition.View(), G(stored[i]->edition));
+    EXPECT_EQ(view_.Cell(1, n), G(stored[i]->title));
+    EXPECT_EQ(view_.Cell(IndexColumn, n), std::to_string(n));
+  }
+  EXPECT_EQ(view_.cells.size(), 3 * stored.size()) << "an entry left out is not listed";
+
+  const TempDir folder;
+  SaveBooks(*books_, folder / BooksFileName);
+  auto loaded = std::make_unique<TBookTable>();
+  const TStartupLoad load = RunStartupLoad(*loaded, folder.path(), {}, {});
+  EXPECT_TRUE(load.FromCache);
+  EXPECT_EQ(load.Count, static_cast<int>(stored.size())) << "the next start lists every book";
 }
 
 TEST_F(ImportTest, EmptyAddressBetweenTwoCommasIsFetchedAndEndsTheImport) {

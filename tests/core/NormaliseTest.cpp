@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Case {
+struct CleanUpCase {
   const char* name;
   std::string title;    // GBK, as stored before the clean-up
   std::string edition;  // GBK
@@ -15,12 +15,12 @@ struct Case {
   std::string expectedEdition;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CleanUpCase& c, std::ostream* os) { *os << c.name; }
 
-class NormaliseTest : public ::testing::TestWithParam<Case> {};
+class NormaliseTest : public ::testing::TestWithParam<CleanUpCase> {};
 
 TEST_P(NormaliseTest, CleansTitleAndEdition) {
-  const Case& c = GetParam();
+  const CleanUpCase& c = GetParam();
   auto books = std::make_unique<TBookTable>();
   (*books)[9].Title.Assign(c.title);
   (*books)[9].Edition.Assign(c.edition);
@@ -29,7 +29,7 @@ TEST_P(NormaliseTest, CleansTitleAndEdition) {
   EXPECT_EQ(Hex((*books)[9].Edition.View()), Hex(c.expectedEdition));
 }
 
-std::vector<Case> Cases() {
+std::vector<CleanUpCase> Cases() {
   const std::string dot = "\xA1\xA4";
   const std::string a79(79, 'a');
   return {

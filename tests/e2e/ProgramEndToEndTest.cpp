@@ -4,6 +4,7 @@
 // only to draw the texts the screenshots are compared with.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -600,11 +601,49 @@ TEST_F(ProgramEndToEnd, AFileSizeLimitFailsTheSaveWithAReportAndTheProgramGoesOn
   ASSERT_TRUE(
       PollUntil([&] { return x_.FindWindowTitled(errorCaption, program_.Pid()) != 0 || !program_.Running(); }, 30000));
   EXPECT_TRUE(program_.Running()) << "the limit ended the program";
-  EXPECT_NE(x_.FindWindowTitled(errorCaption, program_.Pid()), 0u) << "no error box";
+  const x11::WindowId box = x_.FindWindowTitled(errorCaption, program_.Pid());
+  ASSERT_NE(box, 0u) << "no error box";
+  EXPECT_NE(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u) << "the first refusal keeps the window";
   EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == before);
+
+  // The save keeps failing: the next close tries once more and goes.
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(PollUntil([&] { return x_.FindWindowTitled(errorCaption, program_.Pid()) == 0; }, 10000));
+  x_.AskToClose(ProgramWindow());
+  ASSERT_TRUE(program_.WaitForExit(30000)) << "a save that keeps failing holds the window";
+  EXPECT_EQ(program_.ExitCode(), 0);
+  EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == before) << "the old catalogue stays whole";
   for (const auto& entry : fs::directory_iterator(ProgramFolder()))
     EXPECT_EQ(entry.path().filename().string().rfind(".books.xl.", 0), std::string::npos)
         << "left behind: " << entry.path();
+}
+
+// Started by root with the browser engine's sandbox on (from a menu of a
+// desktop logged in as root), the program says in Chinese that it must not
+// run as root, and ends; it never turns the sandbox off itself.
+TEST_F(ProgramEndToEnd, AsRootWithTheSandboxOnItSaysSoAndEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start it as root";
+  home_ = std::make_unique<e2e::DesktopHome>();
+  folder_ = std::make_unique<e2e::ProgramFolder>(DEMO_PROGRAM);
+  QProcessEnvironment environment = home_->Environment();
+  environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}, environment));
+  const QString errorCaption = U("澄页电子教科书下载");
+  x11::WindowId box = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        box = x_.FindWindowTitled(errorCaption, program_.Pid());
+        return box != 0 || !program_.Running();
+      },
+      30000));
+  ASSERT_NE(box, 0u) << "the program ended without a box:\n" << ReadFileBytes(log_);
+  EXPECT_EQ(x_.FindWindowByTitle(kTitle, program_.Pid()), 0u);
+  x_.FocusWindow(box);
+  x_.PressKey("Return");
+  ASSERT_TRUE(program_.WaitForExit(10000)) << "the program went on after the box";
+  EXPECT_EQ(program_.ExitCode(), 1);
+  EXPECT_EQ(ReadFileBytes(log_), "") << "nothing for the terminal";
 }
 
 // The demo build copied without the service.env that scripts/run.sh writes

@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NothingMatches", {"--search", "没有这本书"}, 0, 0, 0, "没有这本书"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// One line per book: index, title, edition, and whether it is downloaded.
-// A book's file is its own: another book of its title and edition is not
+// One line per book: index, title, edition, and whether it is downloaded;
+// the count goes to the reader, not among the rows a script counts. A
+// book's file is its own: another book of its title and edition is not
 // marked by it.
 TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
   const cli::TCliContext context = Offline();
@@ -166,8 +167,8 @@ TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
   std::istringstream lines(run.out);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  ASSERT_EQ(rows.size(), maths.size() + 1);
-  EXPECT_EQ(rows.back(), "共 " + std::to_string(maths.size()) + " 本");
+  ASSERT_EQ(rows.size(), maths.size());
+  EXPECT_EQ(run.err, "共 " + std::to_string(maths.size()) + " 本\n");
   for (std::size_t i = 0; i < maths.size(); ++i) {
     const TBookInfo& book = (*books_)[maths[i]];
     std::istringstream fields(rows[i]);
@@ -258,10 +259,11 @@ TEST(CliDownload, AnInterruptWhereNothingCanBeContinuedSaysNothingWasKept) {
   const CliRun run = RunCli(context, {"download", "1"});
 
   EXPECT_EQ(run.status, 130) << run.out << run.err;
-  EXPECT_NE(run.out.find("未完成 1 本。已下载的部分无法续传，没有保留，再次运行同一命令将从头下载。"),
+  EXPECT_NE(run.err.find("未完成 1 本。已下载的部分无法续传，没有保留，再次运行同一命令将从头下载。"),
             std::string::npos)
-      << run.out;
-  EXPECT_EQ(run.out.find(".part"), std::string::npos) << run.out;
+      << run.err;
+  EXPECT_EQ(run.err.find(".part"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("无法保留，下次从头下载"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::is_empty(stick / "assets"));
 }
 

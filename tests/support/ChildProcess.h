@@ -15,8 +15,13 @@
 
 class ChildProcess {
  public:
+  // Where its standard output goes: a file read by Out(), or a pipe the
+  // test reads line by line and may close, as `| head -1` does.
+  enum class Output { File, Pipe };
+
   // Starts `program` with `args`; standard input is /dev/null.
-  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args);
+  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+               Output output = Output::File);
   ~ChildProcess();  // kills it when it still runs
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,9 +34,17 @@ class ChildProcess {
   std::string Out() const { return ReadFileBytes(output_ / "stdout"); }
   std::string Err() const { return ReadFileBytes(output_ / "stderr"); }
 
+  // With Output::Pipe: the next line of standard output, without its line
+  // end; nullopt when none came within `limit`.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds limit);
+  // Closes the pipe's reading end: nobody reads the program's output any
+  // more.
+  void CloseOutput();
+
  private:
   TempDir output_;
   pid_t pid_ = -1;
+  int outputPipe_ = -1;
   std::optional<int> status_;
 };
 

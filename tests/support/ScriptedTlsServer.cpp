@@ -32,6 +32,17 @@ void ScriptedTlsServer::Connection::Pause(std::chrono::milliseconds time) {
 
 void ScriptedTlsServer::Connection::CloseCleanly() { SSL_shutdown(ssl_); }
 
+ScriptedTlsServer::TScript ScriptedTlsServer::Playing(const TReplyCase& reply) {
+  return [reply](Connection& c) {
+    for (const TReplyPiece& piece : reply.Pieces)
+      for (int sent = 0; piece.Times == 0 || sent < piece.Times; ++sent) {
+        if (!c.Send(piece.Bytes)) return;
+        if (piece.PauseAfter.count() > 0) c.Pause(piece.PauseAfter);
+      }
+    if (reply.CloseCleanly) c.CloseCleanly();
+  };
+}
+
 ScriptedTlsServer::ScriptedTlsServer(const std::filesystem::path& caFile, TScript script) : script_(std::move(script)) {
   // A client that hangs up mid-reply must fail a write, not end the tests.
   std::signal(SIGPIPE, SIG_IGN);

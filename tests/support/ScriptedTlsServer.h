@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReplyCases.h"
 #include "TestTls.h"
 
 class ScriptedTlsServer {
@@ -42,6 +43,8 @@ class ScriptedTlsServer {
     std::string request_;
   };
   using TScript = std::function<void(Connection&)>;
+  // The script that sends `reply`.
+  static TScript Playing(const TReplyCase& reply);
 
   // Writes the authority's certificate to `caFile` for the client to trust.
   ScriptedTlsServer(const std::filesystem::path& caFile, TScript script);

@@ -1,20 +1,20 @@
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the test.
 class TempDir {
  public:
+  // A name nobody has taken: create_directory says so by making it.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tbtest.XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = mkdtemp(name.data());
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("tbtest." + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ec;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "Pattern.h"
+
 namespace {
 
 std::string ErrorPage(int status) {
@@ -38,11 +40,7 @@ void TestServer::Start() {
 std::string TestServer::Host() const { return "127.0.0.1:" + std::to_string(httpsPort_); }
 std::string TestServer::Url(const std::string& path) const { return "https://" + Host() + path; }
 
-std::string TestServer::Pattern(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
-  return body;
-}
+std::string TestServer::Pattern(std::size_t size) { return PatternBytes(size); }
 
 void TestServer::SendCutBody(httplib::Response& res) {
   res.set_content_provider(100000, "application/pdf", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {

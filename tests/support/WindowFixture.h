@@ -27,7 +27,10 @@ class WindowFixture : public ::testing::Test {
     // Nothing listens there: without books.xl the import fails at once.
     settings_.CatalogueHost = "127.0.0.1:1";
     settings_.ResourceHost = "127.0.0.1:1";
-    settings_.Seams.OpenDocument = [this](const std::filesystem::path& file) { opened_.push_back(file); };
+    settings_.Seams.OpenDocument = [this](const std::filesystem::path& path, const TOpenEnded& ended) {
+      opened_.push_back(path);
+      if (ended) openEnds_.push_back(ended);
+    };
   }
 
   void TearDown() override {
@@ -66,10 +69,18 @@ class WindowFixture : public ::testing::Test {
   const std::filesystem::path& Folder() const { return settings_.Places.CatalogueFolder; }
   const std::vector<std::pair<QString, QString>>& Errors() const { return errors_; }
   const std::vector<std::filesystem::path>& Opened() const { return opened_; }
+  // Ends the oldest opening still under way, as the desktop would.
+  void EndOpening(const TOpenOutcome& outcome) {
+    ASSERT_FALSE(openEnds_.empty());
+    const TOpenEnded ended = openEnds_.front();
+    openEnds_.erase(openEnds_.begin());
+    ended(outcome);
+  }
 
   TempDir folder_;
   TMainSettings settings_;
   std::unique_ptr<TfrmMain> window_;
   std::vector<std::pair<QString, QString>> errors_;
   std::vector<std::filesystem::path> opened_;
+  std::vector<TOpenEnded> openEnds_;
 };

@@ -94,6 +94,47 @@ TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
   EXPECT_EQ(ReadFileBytes(local), "a book from before");
 }
 
+// How the desktop's opening of the book ends decides what the user hears:
+// nothing when it opened; without a program for PDF files, where the book
+// lies, with its folder opened instead; the opener's failure as an error.
+TEST_F(Download, WithoutAPdfProgramTheBoxSaysWhereTheBookLiesAndItsFolderOpens) {
+  struct Case {
+    const char* name;
+    TOpenOutcome outcome;
+    bool folderOpened;
+    const char* says;  // "" for no box
+  };
+  const std::vector<Case> cases = {
+      {"opened", {TOpenEnd::Opened, {}}, false, ""},
+      {"no program", {TOpenEnd::NoProgram, {}}, true, "没有安装打开 PDF 文件的程序"},
+      {"failed", {TOpenEnd::Failed, "xdg-open 以退出代码 4 结束"}, false, "无法打开文件"},
+  };
+  auto& w = Loaded({{"语文", "统编版", "book-1"}});
+  const auto local = Local("语文", "统编版");
+  std::filesystem::create_directories(local.parent_path());
+  WriteFileBytes(local, "a book from before");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened_.clear();
+    errors_.clear();
+    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+    ASSERT_EQ(Opened(), std::vector<std::filesystem::path>{local});
+    EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+    EndOpening(c.outcome);
+
+    const std::vector<std::filesystem::path> folder = {local, local.parent_path()};
+    EXPECT_EQ(Opened(), c.folderOpened ? folder : std::vector<std::filesystem::path>{local});
+    if (std::string(c.says).empty()) {
+      EXPECT_TRUE(Errors().empty());
+      continue;
+    }
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_TRUE(Errors()[0].second.contains(QString::fromUtf8(c.says))) << Errors()[0].second.toStdString();
+    EXPECT_TRUE(Errors()[0].second.contains(QString::fromStdString(local.string())))
+        << Errors()[0].second.toStdString();
+  }
+}
+
 // 9999 bytes is the smallest book; anything less, an error page or a
 // transfer cut on every try is a failure that leaves no file behind, and
 // says so and why in panel 2.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GridColours.h"
 #include "support/Gbk.h"
 #include "ui/GridCellLook.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 const QColor kWindowText(30, 30, 30);
 const QColor kBase(250, 250, 240);
-const QColor kHighlight(200, 30, 30);
-const QColor kHighlightText(255, 255, 0);
-const QColor kGrey(220, 220, 220);
-const QColor kOddBand(209, 238, 238);
 const QColor kWhite(255, 255, 255);
 const QColor kKey(220, 0, 0);
 const QColor kFirst(0, 0, 230);

@@ -3,11 +3,19 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "ui/QuietStart.h"
+#include "ui/RootStart.h"
+#include "ui/ToolkitTexts.h"
 
 namespace {
 
@@ -80,6 +88,66 @@ TEST_F(RuntimeFolder, ASessionsOwnFolderStays) {
   quiet_start::PrepareRuntimeFolder();
   EXPECT_EQ(Given(), fs::path("/run/user/4242"));
   EXPECT_FALSE(fs::exists(Usual()));
+}
+
+// The toolkit's own texts, and the browser engine's page menu, in Chinese
+// whatever the locale the program started in (these tests start under C).
+TEST(ToolkitTexts, AreSimplifiedChineseWhateverTheLocale) {
+  ASSERT_TRUE(toolkit_texts::UseSimplifiedChinese()) << "Debian's qt6-translations-l10n is not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QString::fromUtf8("确定")) << "a message box's button";
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), QString::fromUtf8("全选"))
+      << "a text box's context menu";
+  EXPECT_EQ(QCoreApplication::translate("RenderViewContextMenuQt", "Back"), QString::fromUtf8("后退"))
+      << "a page's context menu";
+  // The browser engine takes its own texts' language from the default locale.
+  EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+  EXPECT_EQ(QLocale().territory(), QLocale::China);
+  // The other tests of this program run as they were.
+  for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  QLocale::setDefault(QLocale::system());
+}
+
+// The engine's log keeps to fatal errors; flags and a log level the user
+// gave stay.
+TEST(QuietStart, TheEnginesLogKeepsToFatalErrors) {
+  struct Case {
+    std::optional<std::string> given;
+    std::string flags;
+  };
+  for (const Case& c : {Case{std::nullopt, "--log-level=3"}, Case{"", "--log-level=3"},
+                        Case{"--disable-gpu", "--disable-gpu --log-level=3"},
+                        Case{"--log-level=0 --enable-logging=stderr", "--log-level=0 --enable-logging=stderr"}})
+    EXPECT_EQ(quiet_start::QuietEngineFlags(c.given), c.flags) << c.given.value_or("(not set)");
+}
+
+// The browser engine refuses root only while its sandbox is on; the
+// sandbox goes off only by the user's own setting.
+TEST(RootStart, RefusedOnlyForRootWithTheSandboxOn) {
+  struct Case {
+    const char* name;
+    bool root;
+    std::map<std::string, std::string> environment;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a user", false, {}, false},
+      {"root", true, {}, true},
+      {"root, sandbox off", true, {{"QTWEBENGINE_DISABLE_SANDBOX", "1"}}, false},
+      {"root, sandbox variable empty", true, {{"QTWEBENGINE_DISABLE_SANDBOX", ""}}, false},
+      {"root, engine flag", true, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox"}}, false},
+      {"root, other engine flags", true, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandboxes"}}, true},
+  };
+  for (const Case& c : cases) {
+    const auto variable = [&](const char* name) -> std::optional<std::string> {
+      const auto it = c.environment.find(name);
+      if (it == c.environment.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(root_start::SandboxRefusesRoot(c.root, variable), c.refused) << c.name;
+  }
 }
 
 }  // namespace

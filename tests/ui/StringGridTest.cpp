@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GridColours.h"
 #include "support/Gbk.h"
 #include "ui/GlyphBox.h"
 #include "ui/UnitStringGrid.h"
@@ -19,13 +21,9 @@
 
 namespace {
 
-const QColor kGrey(220, 220, 220);
-const QColor kOddBand(209, 238, 238);
 // Set explicitly so that text pixels can be told from every other colour.
 const QColor kText(30, 30, 30);
 const QColor kWindow(255, 255, 255);
-const QColor kHighlight(200, 30, 30);
-const QColor kHighlightText(255, 255, 0);
 
 QFont CjkFont(int pixels) {
   QFont font("Noto Sans CJK SC");
@@ -702,6 +700,65 @@ TEST_F(StringGridClicks, PressesBesideTheDataCellsDoNothing) {
     EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 1) << p.name;
   }
   EXPECT_TRUE(rowsAtClick.empty());
+}
+
+// A press anywhere on the grid gives it the focus, whether or not it picks
+// a row: the check boxes' column 0 and the fixed header row too. So does a
+// press that comes straight to the grid rather than from the window system,
+// where the toolkit's own focus-on-click does not apply.
+TEST(StringGridFocus, EveryPressOnTheGridTakesTheFocus) {
+  QWidget window;
+  auto* grid = new TStringGrid(&window);
+  auto* other = new QLineEdit(&window);
+  grid->SetColCount(3);
+  grid->SetRowCount(6);
+  grid->setGeometry(0, 0, 400, 300);
+  other->setGeometry(0, 310, 200, 24);
+  grid->FCheckBoxes = true;
+  grid->OnGetCallChecked = [](int) { return false; };
+  int toggles = 0;
+  grid->OnSetCallChecked = [&](int) { ++toggles; };
+  window.resize(400, 340);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QWidget* cells = grid->viewport();
+  QWidget* headerRow = grid->horizontalHeader()->viewport();
+  QWidget* column0 = grid->verticalHeader()->viewport();
+  QWidget* corner = grid->childAt(grid->CellRect(0, 0).center());
+  ASSERT_NE(corner, nullptr);
+  auto CentreIn = [grid](const QWidget* area, int column, int row) {
+    return area->mapFrom(grid, grid->CellRect(column, row).center());
+  };
+  struct Press {
+    const char* name;
+    QWidget* widget;
+    QPoint at;
+  };
+  const std::vector<Press> presses = {
+      {"a data cell", cells, CentreIn(cells, 1, 2)},
+      {"column 0", column0, CentreIn(column0, 0, 4)},
+      {"header row", headerRow, CentreIn(headerRow, 1, 0)},
+      {"corner", corner, corner->mapFrom(grid, grid->CellRect(0, 0).center())},
+      {"below the rows", cells, cells->mapFrom(grid, QPoint(20, grid->CellRect(1, 5).bottom() + 20))},
+  };
+  for (const bool direct : {false, true}) {
+    for (const Press& p : presses) {
+      other->setFocus();
+      ASSERT_EQ(window.focusWidget(), other);
+      if (direct) {
+        const QPoint global = p.widget->mapToGlobal(p.at);
+        QMouseEvent press(QEvent::MouseButtonPress, p.at, global, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(p.widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p.at, global, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(p.widget, &release);
+      } else {
+        QTest::mouseClick(p.widget, Qt::LeftButton, {}, p.at);
+      }
+      EXPECT_EQ(window.focusWidget(), grid) << p.name << (direct ? ", straight to the grid" : "");
+    }
+  }
+  EXPECT_EQ(toggles, 2) << "column 0 still toggles its box";
 }
 
 TEST_F(StringGridClicks, KeyboardMovesOfTheRowClick) {

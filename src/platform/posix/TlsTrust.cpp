@@ -1,4 +1,4 @@
-#include "TrustStore.h"
+#include "platform/TlsTrust.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 
-#include "CloseNotice.h"
+#include "CloseNotices.h"
 
-namespace net {
+namespace platform {
 namespace {
 
 struct StoreDeleter {
@@ -71,11 +71,11 @@ CURLcode PrepareContext(CURL*, void* sslContext, void* store) {
 
 }  // namespace
 
-void UseTrustStore(CURL* easy, const std::filesystem::path& extraBundle) {
+void UseTlsTrust(CURL* easy, const std::filesystem::path& caBundle) {
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, PrepareContext);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, SharedStore(extraBundle));
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, SharedStore(caBundle));
 }
 
-}  // namespace net
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "InterruptSignal.h"
+#include "platform/InterruptSignal.h"
 
 #include <atomic>
 #include <csignal>
 
-namespace cli {
+namespace platform {
 namespace {
 
 std::atomic<bool> raised{false};
@@ -34,4 +34,4 @@ TInterruptSignal::~TInterruptSignal() {
 
 bool TInterruptSignal::Raised() { return raised.load(); }
 
-}  // namespace cli
+}  // namespace platform
