@@ -55,6 +55,10 @@ std::optional<std::uint64_t> TReplyHead::ResourceLength() const { return Status 
 
 std::string TReplyHead::Validator() const { return !ETag.empty() ? ETag : LastModified; }
 
+bool TReplyHead::Encoded() const {
+  return !ContentEncoding.empty() && !(ContentEncoding.size() == 8 && HasPrefixNoCase(ContentEncoding, "identity"));
+}
+
 std::string EncodeBlanks(const std::string& url) {
   std::string out;
   out.reserve(url.size());
@@ -94,6 +98,8 @@ void TReplyHeadReader::Line(std::string_view line) {
     head_.ETag = std::string(value);
   else if (is("Last-Modified"))
     head_.LastModified = std::string(value);
+  else if (is("Content-Encoding"))
+    head_.ContentEncoding = std::string(value);
   else if (is("Transfer-Encoding"))
     chunked_ = ContainsNoCase(value, "chunked");
   else if (is("Location") && head_.Status >= 300 && head_.Status < 400)
