@@ -30,6 +30,6 @@ TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion
     events.ReportActivity(gbk::Literal("书目已更新"));
     return result;
   }
-  events.ReportActivity(gbk::Literal("书目更新失败：") + result.Problem);
+  events.ReportActivity(gbk::Literal("更新失败：") + result.Problem);
   return result;
 }

@@ -32,6 +32,6 @@ struct TRefreshResult {
 // is more likely the service's fault than its new term. No
 // `currentVersion` (a cache kept without its version file, a failed first
 // import) is never current. Its first activity is "检查书目更新 ...", its
-// last "书目已是最新", "书目已更新" or "书目更新失败：" and the problem.
+// last "书目已是最新", "书目已更新" or "更新失败：" and the problem.
 TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const std::string& catalogueHost,
                                 const TFetchBody& fetchBody, const TLoadEvents& events);

@@ -195,7 +195,7 @@ TEST_F(Refresh, AFailedRefreshSaysWhyAndChangesNothing) {
   secondPartBroken_ = true;
   auto& w = Started();
   w.RefreshCatalogue();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("书目更新失败：书目文件 2/2 读取失败"));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("更新失败：书目文件 2/2 读取失败"));
   EXPECT_EQ(Titles(), kOldTitles);
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
   EXPECT_TRUE(w.close());
