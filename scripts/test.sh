@@ -1,68 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the code's format, builds with warnings as
-# errors and runs every test through CTest: the window's tests in the main
-# build, the windowless ones (core, service, companion) once, in a build of
-# their own under AddressSanitizer and UndefinedBehaviorSanitizer. That build
-# and clang-tidy run beside the main build and its tests.
+# Builds and runs every test of the program's behaviour through CTest:
+#   build-test/      the window's tests and the whole programs' (end to end),
+#                    with the program built as users get it;
+#   build-sanitize/  the windowless tests (core, sample service, companion)
+#                    with the core under AddressSanitizer and
+#                    UndefinedBehaviorSanitizer.
+# The style checks are scripts/lint.sh's, the Debian package's test is
+# scripts/test-package.sh's.
+#
+# The window's tests mostly wait (for displays, the browser engine, servers),
+# so they run while the sanitizers' tree builds beside them at a lower
+# priority; the windowless tests run last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-started=$SECONDS
-phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+source "$root/scripts/test-trees.sh"
 
 "$root/scripts/install-deps.sh"
 
-phase format
-(cd "$root" && find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 clang-format --dry-run --Werror)
+phase configure
+configure_window_tree &
+configuring=$!
+configure_sanitized_tree
+wait "$configuring"
 
-# The tests need neither the optimizer's last word nor full debug
-# information, and both cost build time; line tables keep stack traces
-# readable.
-check_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+phase "build of the window's tests"
+# Only what the tests run: the package's own program and the companion are
+# the package test's.
+BUILD_DIR=$window_tree BUILD_TARGETS="ui_tests window_tests desktop_tests e2e_tests" "$root/scripts/build.sh"
 
-phase build
-build=${BUILD_DIR:-$root/build-test}
-sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-configure=(-DWERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_WINDOWLESS_TESTS=OFF "${check_flags[@]}")
-CONFIGURE_ONLY=1 BUILD_DIR=$build "$root/scripts/build.sh" "${configure[@]}"
-
-# The sanitizers' build is a tree of its own and clang-tidy needs only the
-# compile commands: both start now, at the lowest priority, and take what
-# the main build and then its tests leave of the processors (the tests spend
-# most of their time waiting for servers, displays and the browser engine).
-# The sanitizers' build comes first, so its tests can run while clang-tidy
-# is still at work.
-aside_log=$build/beside-the-build.log
-sanitized_built=$build/sanitizers-build-done
-rm -f "$sanitized_built"
-(
-  set -e
-  BUILD_DIR=$sanitized nice -n 19 "$root/scripts/build.sh" -DWERROR=ON -DSANITIZE=ON -DBUILD_UI=OFF \
-    -DBUILD_BENCHMARKS=OFF "${check_flags[@]}"
-  touch "$sanitized_built"
-  nice -n 19 run-clang-tidy -p "$build" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$build/clang-tidy.log" 2>&1 ||
-    { grep -E '(warning|error):' "$build/clang-tidy.log" || tail -n 50 "$build/clang-tidy.log"; exit 1; }
-) >"$aside_log" 2>&1 &
+phase "window's tests, with the sanitizers' tree building beside them"
+sanitized_log=$window_tree/sanitizers-build.log
+BUILD_DIR=$sanitized_tree nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
 aside=$!
-
-BUILD_DIR=$build "$root/scripts/build.sh" "${configure[@]}"
-
-phase "window tests, with the sanitizers' build and clang-tidy beside them"
 failed=0
-(cd "$build" && ctest --output-on-failure -j2 --timeout 600) || failed=1
+(cd "$window_tree" && ctest --output-on-failure -j3 --timeout 600 -LE package) || failed=1
 
-phase "waiting for the sanitizers' build"
-while [[ ! -e $sanitized_built ]] && kill -0 "$aside" 2>/dev/null; do sleep 1; done
-if [[ -e $sanitized_built ]]; then
-  phase "windowless tests under the sanitizers, with clang-tidy beside them"
-  (cd "$sanitized" && ctest --output-on-failure -j2 --timeout 600) || failed=1
-fi
-
-phase "waiting for clang-tidy"
-if ! wait "$aside"; then
+phase "waiting for the sanitizers' tree"
+if wait "$aside"; then
+  phase "windowless tests under the sanitizers"
+  (cd "$sanitized_tree" && ctest --output-on-failure -j3 --timeout 600) || failed=1
+else
   failed=1
-  tail -n 80 "$aside_log"
-  echo "the sanitizers' build or clang-tidy failed (whole log: $aside_log, clang-tidy's: $build/clang-tidy.log)"
+  tail -n 80 "$sanitized_log"
+  echo "the sanitizers' tree did not build (whole log: $sanitized_log)"
 fi
 phase done
 [[ $failed -eq 0 ]]

@@ -1,13 +1,12 @@
 #include "CodePage.h"
 
-#include <simdjson.h>
-
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 #include "Cp936Tables.h"
 #include "GbkText.h"
+#include "Utf8.h"
 
 namespace gbk {
 namespace {
@@ -23,23 +22,10 @@ char32_t Decode(unsigned char lead, unsigned char trail) {
   return cp936::DoubleByte[cp936::Slot(lead, trail)];
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 bool FromUtf8InPlace(std::string& text) {
-  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
+  if (!utf8::WellFormed(text)) return false;
   // GBK never takes more bytes than UTF-8, so the output never overtakes
   // the input it has yet to read.
   char* data = text.data();
@@ -118,11 +104,11 @@ void ToUtf8(std::string_view gbkText, std::string& out) {
       cp = Decode(c, s[i + 1]);
     }
     if (cp == 0) {
-      AppendUtf8(out, 0xFFFD);  // and go on with the next byte
+      utf8::Append(out, 0xFFFD);  // and go on with the next byte
       ++i;
       continue;
     }
-    AppendUtf8(out, cp);
+    utf8::Append(out, cp);
     i += c == 0x80 ? 1 : 2;
   }
 }

@@ -13,6 +13,7 @@
 #include "GridCells.h"
 #include "GridHeaders.h"
 #include "QtGbk.h"
+#include "QtRgb.h"
 
 namespace string_grid_parts {
 
@@ -197,7 +198,7 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   cell.Column = column;
   cell.Row = row;
   cell.Text = FCells->Text(column, row);
-  cell.Rect = rect;
+  cell.Rect = ToCellRect(rect);
   cell.State = state;
   cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
 
@@ -207,26 +208,26 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   // Qt keeps a widget's text colour in its palette; the grid's font colour
   // and the system's window-text colour are one and the same here.
   const QPalette& colors = palette();
-  cell.Colors.WindowText = colors.color(QPalette::Active, QPalette::Text);
-  cell.Colors.Base = colors.color(QPalette::Active, QPalette::Base);
-  cell.Colors.Highlight = colors.color(QPalette::Active, QPalette::Highlight);
-  cell.Colors.HighlightedText = colors.color(QPalette::Active, QPalette::HighlightedText);
+  cell.Colors.WindowText = ToRgb(colors.color(QPalette::Active, QPalette::Text));
+  cell.Colors.Base = ToRgb(colors.color(QPalette::Active, QPalette::Base));
+  cell.Colors.Highlight = ToRgb(colors.color(QPalette::Active, QPalette::Highlight));
+  cell.Colors.HighlightedText = ToRgb(colors.color(QPalette::Active, QPalette::HighlightedText));
   if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
 
   const TCellLook look = DecideCellLook(cell);
-  painter.fillRect(rect, look.Fill);
+  painter.fillRect(rect, ToQColor(look.Fill));
   if (look.Bold) {
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
   }
-  painter.setPen(look.TextColor);
+  painter.setPen(ToQColor(look.TextColor));
   painter.drawText(QPoint(look.TextX, look.Baseline), shown);
   if (look.CheckBox) {
     QStyleOptionButton box;
     box.initFrom(this);
     box.state = QStyle::State_Enabled | (look.Checked ? QStyle::State_On : QStyle::State_Off);
-    box.rect = look.CheckBoxRect;
+    box.rect = ToQRect(look.CheckBoxRect);
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
   }
   painter.restore();

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "GlyphBox.h"
-#include "GridCellLook.h"
+#include "grid/GridCellLook.h"
 
 class QPainter;
 class QAbstractButton;

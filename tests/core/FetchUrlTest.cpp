@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -33,8 +35,39 @@ class FetchUrlTest : public ::testing::Test {
       clientPorts_.insert(req.remote_port);
       res.set_content("ok", "text/plain");
     });
+    // Sends half its body, then holds the rest back until the test lets it
+    // go (or five seconds have passed, so a test that never does fails
+    // instead of hanging).
+    server_->Https().Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(4000, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                   sink.write(TestServer::Pattern(2000).data(), 2000);
+                                   Signal(halfSent_);
+                                   return true;
+                                 }
+                                 std::unique_lock lock(mutex_);
+                                 gate_.wait_for(lock, 5s, [this] { return released_; });
+                                 lock.unlock();
+                                 const std::string rest = TestServer::Pattern(4000).substr(offset);
+                                 sink.write(rest.data(), rest.size());
+                                 return true;
+                               });
+    });
     server_->Start();
     settings_.ExtraCaBundle = dir_ / "ca.pem";
+  }
+
+  void TearDown() override { Signal(released_); }
+
+  void Signal(bool& flag) {
+    std::lock_guard lock(mutex_);
+    flag = true;
+    gate_.notify_all();
+  }
+  void AwaitHalfSent() {
+    std::unique_lock lock(mutex_);
+    gate_.wait(lock, [this] { return halfSent_; });
   }
 
   // The body, or "" for a failed fetch.
@@ -45,6 +78,9 @@ class FetchUrlTest : public ::testing::Test {
   net::TFetchSettings settings_;
   net::TFetchHooks hooks_;
   std::mutex mutex_;
+  std::condition_variable gate_;
+  bool halfSent_ = false;
+  bool released_ = false;
   httplib::Headers requestHeaders_;
   std::set<int> clientPorts_;
 };
@@ -143,18 +179,23 @@ TEST_F(FetchUrlTest, ReportsARunningTotalAfterEachBlockOnTheCallingThread) {
 }
 
 // The caller's own work goes on while the transfer waits for the server: a
-// task posted from elsewhere runs before the fetch is over.
+// task posted from elsewhere runs while the server holds its body back, and
+// only that task lets the server go on.
 TEST_F(FetchUrlTest, TheCallersWorkRunsWhileTheTransferWaits) {
-  server_->SetStallPause(400ms);
   net::TBlockingWaiter waiter;
   hooks_.Waiter = &waiter;
   bool ranDuringTheFetch = false;
   bool fetchOver = false;
   std::thread elsewhere([&] {
-    std::this_thread::sleep_for(150ms);
-    waiter.Post([&] { ranDuringTheFetch = !fetchOver; });
+    AwaitHalfSent();
+    waiter.Post([&] {
+      ranDuringTheFetch = !fetchOver;
+      Signal(released_);
+    });
   });
-  EXPECT_EQ(Text(server_->Url("/stall")), TestServer::Pattern(2000) + TestServer::Pattern(2000));
+  const auto start = Clock::now();
+  EXPECT_EQ(Text(server_->Url("/held")), TestServer::Pattern(4000));
+  EXPECT_LT(Clock::now() - start, 4s) << "the server waited in vain for the caller's task";
   fetchOver = true;
   elsewhere.join();
   EXPECT_TRUE(ranDuringTheFetch);
@@ -221,14 +262,17 @@ TEST_F(FetchUrlTest, ACancelledFetchFailsAtOnce) {
   settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
   net::TCancelSource cancel;
   hooks_.Cancel = &cancel;
-  std::thread closer([&] {
-    std::this_thread::sleep_for(300ms);
+  // Cancelled once the body flows, as by a window closing meanwhile.
+  std::optional<Clock::time_point> cancelled;
+  hooks_.Progress = [&](std::uint64_t) {
+    if (cancelled) return;
+    cancelled = Clock::now();
     cancel.Cancel();
-  });
-  const auto start = Clock::now();
+  };
   EXPECT_EQ(Text(endless.Url("/endless")), "");
-  EXPECT_LT(Clock::now() - start, 1500ms);
-  closer.join();
+  ASSERT_TRUE(cancelled) << "no byte ever came";
+  EXPECT_LT(Clock::now() - *cancelled, 1000ms);
+  hooks_.Progress = nullptr;
   // Once cancelled, always: a later fetch does not even connect.
   EXPECT_EQ(Text(endless.Url("/endless")), "");
   EXPECT_EQ(endless.Connections(), 1);
@@ -237,28 +281,27 @@ TEST_F(FetchUrlTest, ACancelledFetchFailsAtOnce) {
 // What cannot post to the waiter, such as a signal handler's flag, is looked
 // at while the transfer runs, also while nothing arrives to report.
 TEST_F(FetchUrlTest, AWaitersLookOutCanEndAFetchThatReportsNothing) {
-  ScriptedTlsServer endless(dir_ / "scripted-ca.pem", [](ScriptedTlsServer::Connection& c) {
+  // The flag goes up once the reply has begun, as Ctrl+C during a transfer.
+  std::atomic<bool> interrupted = false;
+  std::atomic<std::int64_t> raisedAt = 0;
+  ScriptedTlsServer endless(dir_ / "scripted-ca.pem", [&](ScriptedTlsServer::Connection& c) {
     c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    raisedAt = Clock::now().time_since_epoch().count();
+    interrupted = true;
     // Ends after about five seconds, so a look-out that never looks fails
     // the test instead of hanging it.
     for (int i = 0; i < 250 && c.Send("1\r\nx\r\n"); ++i) c.Pause(20ms);
   });
   settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
   net::TCancelSource cancel;
-  std::atomic<bool> interrupted = false;
   net::TBlockingWaiter waiter(50ms, [&] {
     if (interrupted) cancel.Cancel();
   });
   hooks_.Cancel = &cancel;
   hooks_.Waiter = &waiter;
-  std::thread signal([&] {
-    std::this_thread::sleep_for(300ms);
-    interrupted = true;
-  });
-  const auto start = Clock::now();
   EXPECT_EQ(Text(endless.Url("/endless")), "");
-  EXPECT_LT(Clock::now() - start, 1500ms);
-  signal.join();
+  ASSERT_TRUE(interrupted);
+  EXPECT_LT(Clock::now() - Clock::time_point(Clock::duration(raisedAt.load())), 1000ms);
   EXPECT_TRUE(cancel.Cancelled());
 }
 

@@ -13,14 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "GridColours.h"
 #include "support/Gbk.h"
 #include "ui/GlyphBox.h"
+#include "ui/QtRgb.h"
 #include "ui/UnitStringGrid.h"
 #include "ui/WindowFonts.h"
 
 namespace {
 
+const QColor kGrey(220, 220, 220);
+const QColor kOddBand(209, 238, 238);
+// Set explicitly so that a selected cell's pixels can be told from every
+// other colour.
+const QColor kHighlight(200, 30, 30);
+const QColor kHighlightText(255, 255, 0);
 // Set explicitly so that text pixels can be told from every other colour.
 const QColor kText(30, 30, 30);
 const QColor kWindow(255, 255, 255);
@@ -336,9 +342,9 @@ TEST_F(StringGridOnScreen, FontColourRulesInOrder) {
     grid.FKeyColor.Col1 = c.col1;
     grid.FKeyColor.Col2 = c.col2;
     grid.FKeyColor.Key = G(c.key);
-    grid.FKeyColor.KeyTextColor = key;
-    grid.FKeyColor.TextColor1 = first;
-    grid.FKeyColor.TextColor2 = second;
+    grid.FKeyColor.KeyTextColor = ToRgb(key);
+    grid.FKeyColor.TextColor1 = ToRgb(first);
+    grid.FKeyColor.TextColor2 = ToRgb(second);
     grid.SetCells(c.column, c.row, G(c.text));
     const QImage image = Shot();
     const QRect cell = grid.CellRect(c.column, c.row);

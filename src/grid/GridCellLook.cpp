@@ -12,27 +12,27 @@ namespace {
 constexpr int kTextTop = 5;
 constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
 
-const QColor kFixedColumnColor(220, 220, 220);
-const QColor kOddRowColor(209, 238, 238);
+constexpr TRgb kFixedColumnColor{220, 220, 220};
+constexpr TRgb kOddRowColor{209, 238, 238};
 
 struct TCodeColor {
-  QColor Background;
+  TRgb Background;
   bool WindowText;  // otherwise white
 };
 
 // Colour codes 1 to 10, index 0 unused so that the code indexes directly.
 const std::array<TCodeColor, 11> kCodeColors = {{
-    {QColor(), false},
-    {QColor(255, 255, 0), true},
-    {QColor(0, 137, 255), false},
-    {QColor(77, 77, 77), false},
-    {QColor(255, 115, 0), false},
-    {QColor(129, 255, 255), true},
-    {QColor(82, 0, 255), false},
-    {QColor(184, 184, 184), false},
-    {QColor(255, 0, 0), false},
-    {QColor(118, 0, 0), false},
-    {QColor(40, 194, 0), false},
+    {TRgb{}, false},
+    {TRgb{255, 255, 0}, true},
+    {TRgb{0, 137, 255}, false},
+    {TRgb{77, 77, 77}, false},
+    {TRgb{255, 115, 0}, false},
+    {TRgb{129, 255, 255}, true},
+    {TRgb{82, 0, 255}, false},
+    {TRgb{184, 184, 184}, false},
+    {TRgb{255, 0, 0}, false},
+    {TRgb{118, 0, 0}, false},
+    {TRgb{40, 194, 0}, false},
 }};
 
 // The code the cell is coloured by, or 0 when it is not.
@@ -46,7 +46,7 @@ int ColorCode(const TCellLookInput& cell) {
 
 // The first rule that holds wins. Rules by column never reach column 0,
 // because a column number of 0 switches its rule off.
-QColor FontColor(const TCellLookInput& cell) {
+TRgb FontColor(const TCellLookInput& cell) {
   const TKeyColor& keys = cell.Settings.KeyColor;
   if (cell.Row == 0) return cell.Colors.WindowText;
   if (keys.Col2 > 0 && cell.Column == keys.Col2) return keys.TextColor2;
@@ -70,10 +70,10 @@ bool AsksChecked(const TCellLookInput& cell) {
 TCellLook DecideCellLook(const TCellLookInput& cell) {
   // The placement arithmetic works on half-open sides: right and bottom are
   // the first pixels outside the cell.
-  const int left = cell.Rect.left();
-  const int top = cell.Rect.top();
-  const int right = left + cell.Rect.width();
-  const int bottom = top + cell.Rect.height();
+  const int left = cell.Rect.Left;
+  const int top = cell.Rect.Top;
+  const int right = cell.Rect.Right();
+  const int bottom = cell.Rect.Bottom();
   const int centred = (left + right - cell.TextWidth) / 2;
 
   TCellLook look;
@@ -94,7 +94,7 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
   if (const int code = ColorCode(cell)) {
     const TCodeColor& colors = kCodeColors[static_cast<std::size_t>(code)];
     look.Fill = colors.Background;
-    look.TextColor = colors.WindowText ? cell.Colors.WindowText : QColor(Qt::white);
+    look.TextColor = colors.WindowText ? cell.Colors.WindowText : RgbWhite;
     look.Bold = true;
     // Centred by the regular width, so the bold text sits where the plain
     // one would start, whatever the alignment.
@@ -115,7 +115,7 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
     look.CheckBox = true;
     look.Checked = cell.Checked;
     // Column 0 always starts at the grid's left edge, so does the box.
-    look.CheckBoxRect = QRect(0, top + (bottom - top - 14) / 2, 15, 16);
+    look.CheckBoxRect = TCellRect{0, top + (bottom - top - 14) / 2, 15, 16};
   }
   return look;
 }

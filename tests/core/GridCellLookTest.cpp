@@ -2,35 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QRect>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "GridColours.h"
+#include "grid/GridCellLook.h"
 #include "support/Gbk.h"
-#include "ui/GridCellLook.h"
 
 namespace {
 
-const QColor kWindowText(30, 30, 30);
-const QColor kBase(250, 250, 240);
-const QColor kWhite(255, 255, 255);
-const QColor kKey(220, 0, 0);
-const QColor kFirst(0, 0, 230);
-const QColor kSecond(0, 150, 0);
+// The book list's fixed colours, and a palette of distinct colours so that a
+// rule's pick shows which rule it was.
+constexpr TRgb kGrey{220, 220, 220};
+constexpr TRgb kOddBand{209, 238, 238};
+constexpr TRgb kHighlight{200, 30, 30};
+constexpr TRgb kHighlightText{255, 255, 0};
+constexpr TRgb kWindowText{30, 30, 30};
+constexpr TRgb kBase{250, 250, 240};
+constexpr TRgb kWhite{255, 255, 255};
+constexpr TRgb kKey{220, 0, 0};
+constexpr TRgb kFirst{0, 0, 230};
+constexpr TRgb kSecond{0, 150, 0};
 
 // Every cell is 36 pixels high from y = 40, with a text 40 pixels wide in a
 // glyph box whose baseline lies 20 below its top: the box starts 5 below the
 // cell's top, so the baseline is always at 40 + 5 + 20. Column 0 spans x 0 to
 // 59, every other column x 100 to 299.
-const QRect kColumnZeroCell(0, 40, 60, 36);
-const QRect kDataCell(100, 40, 200, 36);
+constexpr TCellRect kColumnZeroCell{0, 40, 60, 36};
+constexpr TCellRect kDataCell{100, 40, 200, 36};
 constexpr int kTextWidth = 40;
 constexpr int kAscent = 20;
 constexpr int kBaseline = 65;
-const QRect kBox(0, 51, 15, 16);  // 40 + (36 - 14) / 2
+constexpr TCellRect kBox{0, 51, 15, 16};  // 40 + (36 - 14) / 2
 
 // Where the text starts.
 constexpr int kCentred = 180;     // (100 + 300 - 40) / 2
@@ -54,8 +57,8 @@ TKeyColor Keys(int keyCol, int col1, int col2, const char* key = "赢") {
 
 struct TExpected {
   const char* Shown = nullptr;  // UTF-8; nullptr: the stored text
-  QColor Fill = kBase;
-  QColor TextColor = kWindowText;
+  TRgb Fill = kBase;
+  TRgb TextColor = kWindowText;
   bool Bold = false;
   int TextX = kCentred;
   bool CheckBox = false;
@@ -76,11 +79,13 @@ struct TLookCase {
 
 void PrintTo(const TLookCase& c, std::ostream* out) { *out << c.Name; }
 
-// For failure messages: gtest prints a QColor as raw bytes.
-std::string Named(const QColor& color) { return color.name(QColor::HexArgb).toStdString(); }
+// For failure messages: gtest prints a colour as raw bytes.
+std::string Named(TRgb color) {
+  return std::to_string(color.R) + "," + std::to_string(color.G) + "," + std::to_string(color.B);
+}
 
 // Each code in the column of its number, spread over the code rows.
-TLookCase Code(int code, const QColor& fill, const QColor& text) {
+TLookCase Code(int code, TRgb fill, TRgb text) {
   return {.Name = "Code" + std::to_string(code),
           .Settings = {.ColorCodes = true},
           .Column = code,
@@ -123,31 +128,31 @@ const std::vector<TLookCase> kCases = {
      .Text = "双赢"},
 
     // Colour codes: bold, on the code's colour, in window text for 1 and 5.
-    Code(1, QColor(255, 255, 0), kWindowText),
-    Code(2, QColor(0, 137, 255), kWhite),
-    Code(3, QColor(77, 77, 77), kWhite),
-    Code(4, QColor(255, 115, 0), kWhite),
-    Code(5, QColor(129, 255, 255), kWindowText),
-    Code(6, QColor(82, 0, 255), kWhite),
-    Code(7, QColor(184, 184, 184), kWhite),
-    Code(8, QColor(255, 0, 0), kWhite),
-    Code(9, QColor(118, 0, 0), kWhite),
-    Code(10, QColor(40, 194, 0), kWhite),
+    Code(1, TRgb{255, 255, 0}, kWindowText),
+    Code(2, TRgb{0, 137, 255}, kWhite),
+    Code(3, TRgb{77, 77, 77}, kWhite),
+    Code(4, TRgb{255, 115, 0}, kWhite),
+    Code(5, TRgb{129, 255, 255}, kWindowText),
+    Code(6, TRgb{82, 0, 255}, kWhite),
+    Code(7, TRgb{184, 184, 184}, kWhite),
+    Code(8, TRgb{255, 0, 0}, kWhite),
+    Code(9, TRgb{118, 0, 0}, kWhite),
+    Code(10, TRgb{40, 194, 0}, kWhite),
     {.Name = "CodeReadLikeEveryNumber",
      .Settings = {.ColorCodes = true},
      .Row = 1,
      .Text = " 1",
-     .Expect = {.Fill = QColor(255, 255, 0), .Bold = true}},
+     .Expect = {.Fill = TRgb{255, 255, 0}, .Bold = true}},
     {.Name = "HexadecimalCode",
      .Settings = {.ColorCodes = true},
      .Row = 1,
      .Text = "$A",
-     .Expect = {.Fill = QColor(40, 194, 0), .TextColor = kWhite, .Bold = true}},
+     .Expect = {.Fill = TRgb{40, 194, 0}, .TextColor = kWhite, .Bold = true}},
     {.Name = "CodeInTheRowsSetting",
      .Settings = {.ColorCodes = true, .ColorCodeRows = 4},
      .Row = 4,
      .Text = "5",
-     .Expect = {.Fill = QColor(129, 255, 255), .Bold = true}},
+     .Expect = {.Fill = TRgb{129, 255, 255}, .Bold = true}},
     {.Name = "CodeBelowTheCodeRows", .Settings = {.ColorCodes = true}, .Row = 4, .Text = "5"},
     {.Name = "CodeInTheHeaderRow", .Settings = {.ColorCodes = true}, .Row = 0, .Text = "5"},
     {.Name = "CodeWithoutTheSetting", .Row = 3, .Text = "5", .Expect = {.Fill = kOddBand}},
@@ -170,12 +175,12 @@ const std::vector<TLookCase> kCases = {
      .Settings = {.ColorCodes = true, .Alignment = taLeftJustify},
      .Row = 1,
      .Text = "2",
-     .Expect = {.Fill = QColor(0, 137, 255), .TextColor = kWhite, .Bold = true}},
+     .Expect = {.Fill = TRgb{0, 137, 255}, .TextColor = kWhite, .Bold = true}},
     {.Name = "CodeBeatsTheColumnColour",
      .Settings = {.ColorCodes = true, .KeyColor = Keys(0, 1, 0)},
      .Row = 1,
      .Text = "2",
-     .Expect = {.Fill = QColor(0, 137, 255), .TextColor = kWhite, .Bold = true}},
+     .Expect = {.Fill = TRgb{0, 137, 255}, .TextColor = kWhite, .Bold = true}},
 
     // Font colours: column 2's, then column 1's, then the key text's.
     {.Name = "Col2BeatsCol1",

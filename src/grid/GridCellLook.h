@@ -1,11 +1,10 @@
 #pragma once
 // What one cell of the book grid looks like: its text, colours, font weight,
 // where the text sits and whether it has a check box. Decided from plain
-// values, apart from any painting, so that the rules can be checked one by
-// one without pixels; the grid measures, asks this, and paints the answer.
+// values, apart from any painting and any toolkit, so that the rules can be
+// checked one by one without pixels and every window's grid paints by the
+// same rules: the grid measures, asks this, and paints the answer.
 
-#include <QColor>
-#include <QRect>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,16 +13,33 @@
 
 enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
+struct TRgb {
+  std::uint8_t R = 0, G = 0, B = 0;
+  bool operator==(const TRgb&) const = default;
+};
+
+inline constexpr TRgb RgbRed{255, 0, 0};
+inline constexpr TRgb RgbBlue{0, 0, 255};
+inline constexpr TRgb RgbWhite{255, 255, 255};
+
+// In the grid's pixels; Right and Bottom are the first pixels outside.
+struct TCellRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Right() const { return Left + Width; }
+  int Bottom() const { return Top + Height; }
+  bool operator==(const TCellRect&) const = default;
+};
+
 // Font colours by column and by key text. A column number of 0 or less
 // switches its rule off, so the defaults colour nothing.
 struct TKeyColor {
   std::string Key = gbk::Literal("赢");  // GBK
   int KeyCol = 0;
-  QColor KeyTextColor = Qt::red;
+  TRgb KeyTextColor = RgbRed;
   int Col1 = 0;
-  QColor TextColor1 = Qt::blue;
+  TRgb TextColor1 = RgbBlue;
   int Col2 = 0;
-  QColor TextColor2 = Qt::red;
+  TRgb TextColor2 = RgbRed;
 };
 
 // How the paint code describes the cell it hands to DrawCell.
@@ -45,10 +61,10 @@ struct TCellLookSettings {
 
 // The palette colours a cell is painted in unless a rule picks another.
 struct TCellPalette {
-  QColor WindowText;
-  QColor Base;
-  QColor Highlight;
-  QColor HighlightedText;
+  TRgb WindowText;
+  TRgb Base;
+  TRgb Highlight;
+  TRgb HighlightedText;
 };
 
 // Filled in two steps: the cell and the settings first, which tell what to
@@ -60,7 +76,7 @@ struct TCellLookInput {
   int Row = 0;
   std::string_view Text;  // the stored text, GBK
   // Excludes the grid lines; column 0 always starts at x = 0.
-  QRect Rect;
+  TCellRect Rect;
   TGridDrawState State;
   bool CheckedQuestionSet = false;  // the owner answers whether a row is checked
 
@@ -74,15 +90,15 @@ struct TCellLookInput {
 };
 
 struct TCellLook {
-  QColor Fill;  // the whole cell
-  QColor TextColor;
+  TRgb Fill;  // the whole cell
+  TRgb TextColor;
   bool Bold = false;
   // The start of the text's baseline.
   int TextX = 0;
   int Baseline = 0;
   bool CheckBox = false;
   bool Checked = false;
-  QRect CheckBoxRect;  // valid only with CheckBox
+  TCellRect CheckBoxRect;  // valid only with CheckBox
 };
 
 // The text the cell shows, GBK: its row number or the stored text.
