@@ -309,8 +309,9 @@ TEST(Leftovers, AbandonedTemporariesGoAndEverythingElseStays) {
   const std::filesystem::path dir = temp.path();
   const auto books = dir / "assets";
   std::filesystem::create_directories(books);
-  for (const char* name : {".books.xl.Ab12Cd", ".数学_人教版.pdf.x9Y8z7", "数学_人教版.pdf.part", "notes.txt",
-                           ".bashrc.backup", ".books.xl.tooLong1", "books.xl"})
+  for (const char* name :
+       {".books.xl.Ab12Cd", ".数学_人教版.pdf.x9Y8z7", "数学_人教版.pdf.part", "notes.txt", ".bashrc.backup",
+        ".books.xl.tooLong1", "books.xl", ".books.xl.version.Qr34St", "books.xl.version"})
     WriteFileBytes((std::string(name).find(".pdf") != std::string::npos ? books : dir) / name, "x");
   TAtomicFile running(dir / "books.xl");  // a save still being written
   running.Write("y", 1);
@@ -328,8 +329,8 @@ TEST(Leftovers, AbandonedTemporariesGoAndEverythingElseStays) {
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(runningSaves, 1);
-  EXPECT_EQ(left, (std::vector<std::string>{".bashrc.backup", ".books.xl.tooLong1", "books.xl", "notes.txt",
-                                            "数学_人教版.pdf.part"}));
+  EXPECT_EQ(left, (std::vector<std::string>{".bashrc.backup", ".books.xl.tooLong1", "books.xl", "books.xl.version",
+                                            "notes.txt", "数学_人教版.pdf.part"}));
 }
 
 }  // namespace

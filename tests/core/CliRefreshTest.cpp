@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr const char* kVersionPath = "/zxx/ndrs/resources/tch_material/version/data_version.json";
+constexpr const char* kCliVersionPath = "/zxx/ndrs/resources/tch_material/version/data_version.json";
 
 // The companion's `refresh` and `list --refresh` over a books.xl of the old
 // term and a service with a new one.
 class CliRefresh : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Https().Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
+    server_.Https().Get(kCliVersionPath, [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(mutex_);
-      requested_.push_back(kVersionPath);
+      requested_.push_back(kCliVersionPath);
       res.set_content(served_, "application/json");
     });
     server_.Https().Get("/p1.json", [this](const httplib::Request&, httplib::Response& res) {
@@ -98,7 +98,7 @@ TEST_F(CliRefresh, ANewCatalogueReplacesBooksXlAndItsVersionFile) {
   const Run again = Cli({"refresh"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("书目已是最新，共 2 本"), std::string::npos) << again.err;
-  EXPECT_EQ(again.requested, std::vector<std::string>{kVersionPath}) << "only the version file";
+  EXPECT_EQ(again.requested, std::vector<std::string>{kCliVersionPath}) << "only the version file";
   EXPECT_TRUE(Saved(BooksFileName) == books);
 }
 

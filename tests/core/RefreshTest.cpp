@@ -8,8 +8,8 @@
 
 namespace {
 
-const std::string kHost = "catalogue.test";
-const std::string kVersion = VersionFileUrl(kHost);
+const std::string kRefreshHost = "catalogue.test";
+const std::string kRefreshVersionUrl = VersionFileUrl(kRefreshHost);
 const std::string kOldVersion = R"({"version":1,"urls":"https://h/old.json"})";
 const std::string kNewVersion = R"({"version":2,"urls":"https://h/p1.json,https://h/p2.json"})";
 
@@ -27,14 +27,14 @@ TEST(Refresh, ComparesTheVersionFileByteForByteAndImportsOnlyANewOne) {
     std::vector<std::string> requested;
     std::string lastActivity;  // UTF-8
   };
-  const std::vector<std::string> everything = {kVersion, "https://h/p1.json", "https://h/p2.json"};
+  const std::vector<std::string> everything = {kRefreshVersionUrl, "https://h/p1.json", "https://h/p2.json"};
   const std::vector<Case> cases = {
       {"the same bytes",
        kNewVersion,
        kNewVersion,
        Part("b", "数学"),
        TRefreshResult::TEnd::Current,
-       {kVersion},
+       {kRefreshVersionUrl},
        "书目已是最新"},
       {"a new version", kOldVersion, kNewVersion, Part("b", "数学"), TRefreshResult::TEnd::Replaced, everything,
        "书目已更新"},
@@ -47,14 +47,14 @@ TEST(Refresh, ComparesTheVersionFileByteForByteAndImportsOnlyANewOne) {
        "",
        Part("b", "数学"),
        TRefreshResult::TEnd::Failed,
-       {kVersion},
+       {kRefreshVersionUrl},
        "更新失败：读取版本数据失败"},
       {"no version file, version unknown",
        std::nullopt,
        "",
        Part("b", "数学"),
        TRefreshResult::TEnd::Failed,
-       {kVersion},
+       {kRefreshVersionUrl},
        "更新失败：读取版本数据失败"},
       {"a part file missing", kOldVersion, kNewVersion, "", TRefreshResult::TEnd::Failed, everything,
        "更新失败：书目文件 2/2 读取失败"},
@@ -63,19 +63,20 @@ TEST(Refresh, ComparesTheVersionFileByteForByteAndImportsOnlyANewOne) {
        R"({"version":2,"urls":""})",
        "",
        TRefreshResult::TEnd::Failed,
-       {kVersion},
+       {kRefreshVersionUrl},
        "更新失败：服务器上的书目是空的"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeCatalogueService service;
-    if (!c.served.empty()) service.Serve(kVersion, c.served);
+    if (!c.served.empty()) service.Serve(kRefreshVersionUrl, c.served);
     service.Serve("https://h/p1.json", Part("a", "语文"));
     if (!c.part2.empty()) service.Serve("https://h/p2.json", c.part2);
     RecordingView view;
     TCatalogueListing listing(view);
 
-    const TRefreshResult refreshed = RefreshCatalogue(c.current, kHost, service.Fetch(), listing.ActivityEvents());
+    const TRefreshResult refreshed =
+        RefreshCatalogue(c.current, kRefreshHost, service.Fetch(), listing.ActivityEvents());
 
     EXPECT_EQ(refreshed.End, c.end);
     EXPECT_EQ(service.requested, c.requested);

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kVersionPath = "/zxx/ndrs/resources/tch_material/version/data_version.json";
+constexpr const char* kRefreshVersionPath = "/zxx/ndrs/resources/tch_material/version/data_version.json";
 
 // A window over a books.xl of the old term, kept with its version file, and
 // a service that has published a new term: two part files, the second of
@@ -35,8 +35,8 @@ class Refresh : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     server_ = std::make_unique<TestServer>(folder_ / "ca.pem");
-    server_->Https().Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
-      Requested(kVersionPath);
+    server_->Https().Get(kRefreshVersionPath, [this](const httplib::Request&, httplib::Response& res) {
+      Requested(kRefreshVersionPath);
       res.set_content(ServedVersion(), "application/json");
     });
     server_->Https().Get("/p1.json", [this](const httplib::Request&, httplib::Response& res) {
@@ -151,7 +151,7 @@ TEST_F(Refresh, F5WhenTheServiceHasTheSameVersionFetchesOnlyTheVersionFileAndCha
   QApplication::setActiveWindow(&w);
   QTest::keyClick(w.sgBooks, Qt::Key_F5);
   ASSERT_TRUE(Eventually([&] { return Panel(2) == QString::fromUtf8("书目已是最新"); }));
-  EXPECT_EQ(TakeRequests(), std::vector<std::string>{kVersionPath});
+  EXPECT_EQ(TakeRequests(), std::vector<std::string>{kRefreshVersionPath});
   EXPECT_EQ(Titles(), kOldTitles);
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
   EXPECT_EQ(std::filesystem::last_write_time(Folder() / BooksFileName), written) << "nothing written";
@@ -235,7 +235,7 @@ TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   w.RefreshCatalogue();
   EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
-  EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kVersionPath, "/p1.json", "/p2.json"}));
+  EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kRefreshVersionPath, "/p1.json", "/p2.json"}));
 }
 
 // After a first import that failed, F5 imports; while one runs, F5 only says
@@ -256,7 +256,7 @@ TEST_F(Refresh, AfterAFailedFirstImportF5ImportsAndDuringOneItWaits) {
   });
   w.RefreshCatalogue();
   EXPECT_EQ(duringTheImport, QString::fromUtf8("书目正在读取，请稍候"));
-  EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kVersionPath, "/p1.json", "/p2.json"})) << "one import";
+  EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kRefreshVersionPath, "/p1.json", "/p2.json"})) << "one import";
   EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
   EXPECT_TRUE(w.close());
