@@ -29,9 +29,10 @@ struct TRefreshResult {
 // new table, reporting the import's activities but none of its books, which
 // belong to no list yet. Only an import that read every part file or filled
 // the table, and stored a book at all, replaces a catalogue: an empty one
-// is more likely the service's fault than its new term. No
+// is more likely the service's fault than its new term. Without
 // `currentVersion` (a cache kept without its version file, a failed first
-// import) is never current. Its first activity is "检查书目更新 ...", its
-// last "书目已是最新", "书目已更新" or "更新失败：" and the problem.
+// import) the catalogue in use is never current. Its first activity is
+// "检查书目更新 ...", its last "书目已是最新", "书目已更新" or "更新失败："
+// and the problem.
 TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const std::string& catalogueHost,
                                 const TFetchBody& fetchBody, const TLoadEvents& events);

@@ -12,9 +12,10 @@ TStartupLoad RunStartupLoad(TBookTable& books, const std::filesystem::path& prog
   if (std::filesystem::is_regular_file(cacheFile, ec)) {
     load.FromCache = true;
     // The version file before the books: a save running meanwhile removes
-    // it before it replaces books.xl and writes the new one after, so a
-    // version read first belongs to the books read next or to older ones,
-    // never to newer. An older version only costs a refresh an import.
+    // it before it replaces books.xl and writes the new one after, so the
+    // version read first is that of the books read next or of older ones,
+    // never of newer ones. Taken for older than they are, the books only
+    // cost the next refresh an import.
     load.VersionFile = LoadVersionFile(programFolder);
     LoadBooks(books, cacheFile);
     events.ReportActivity(gbk::Literal("加载数据中 ..."));
