@@ -82,6 +82,10 @@ bool TReplyHead::AnswersRangeFrom(std::uint64_t from) const {
   return !ContentLength || *ContentLength == *RangeEnd - from + 1;
 }
 
+bool TReplyHead::Encoded() const {
+  return !ContentEncoding.empty() && !(ContentEncoding.size() == 8 && HasPrefixNoCase(ContentEncoding, "identity"));
+}
+
 // One request on its easy handle: the reply's head as it arrives, the body
 // handed to the sink, and the bytes counted for the stall rule.
 
@@ -111,6 +115,8 @@ void TReplyHeadReader::Line(std::string_view line) {
     head_.LastModified = std::string(value);
   else if (is("Date"))
     head_.Date = std::string(value);
+  else if (is("Content-Encoding"))
+    head_.ContentEncoding = std::string(value);
   else if (is("Transfer-Encoding"))
     chunked_ = ContainsNoCase(value, "chunked");
   else if (is("Location") && head_.Status >= 300 && head_.Status < 400)

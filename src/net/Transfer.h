@@ -24,13 +24,29 @@ struct TFetchSettings {
   // clock: a server that sends one byte a minute is as stuck as a silent one.
   std::chrono::milliseconds StallWindow{60000};
   std::uint64_t StallBytes = 1000;
-  // The most a fetch into memory holds: a catalogue file is a few MB, and an
-  // endless reply must not take the machine's memory with it.
+  // The most a fetch into memory holds, counted after decoding: a catalogue
+  // file is a few MB, and neither an endless reply nor a small one that
+  // inflates without end may take the machine's memory with it.
   std::uint64_t MaxTextBody = 64ull << 20;
+  // Whether a fetch into memory asks for the body compressed: a catalogue
+  // file shrinks about ninefold, which on a home line is most of its time.
+  bool CompressText = true;
 };
 
 // Blocks of at most this size reach the sink and the progress report.
 inline constexpr std::size_t ReadBlockSize = 8192;
+
+// What a request accepts as its body's content coding.
+enum class TBodyCoding {
+  // The resource's own bytes, as a book's ranges count them. Asked for as
+  // "Accept-Encoding: identity": a request without the header accepts any
+  // coding (RFC 9110 12.5.3).
+  Identity,
+  // Any coding this libcurl can decode (gzip, and br and zstd where it is
+  // built with them), decoded on the way in: the sink, Received and MaxBody
+  // see the decoded bytes.
+  Decoded,
+};
 
 struct TTransferRequest {
   std::string Url;
@@ -41,12 +57,15 @@ struct TTransferRequest {
   std::string IfRange;
   // A longer body ends the transfer as TooLarge.
   std::uint64_t MaxBody = std::numeric_limits<std::uint64_t>::max();
+  TBodyCoding Coding = TBodyCoding::Identity;
 };
 
 // The final reply's status line and the headers that matter here.
 struct TReplyHead {
   long Status = 0;
-  std::optional<std::uint64_t> ContentLength;  // of this body
+  // Of this body as it travels: the coded bytes when it is Encoded.
+  std::optional<std::uint64_t> ContentLength;
+  std::string ContentEncoding;  // as the server names it; empty for none
   // From a 206's Content-Range: the first and last byte of this body, and
   // the whole resource's length when the server gives it.
   std::optional<std::uint64_t> RangeStart;
@@ -68,6 +87,9 @@ struct TReplyHead {
   // starts there, its last byte lies within the resource, and a declared
   // Content-Length equals the range's own length.
   bool AnswersRangeFrom(std::uint64_t from) const;
+  // The body comes in a content coding other than identity, so its length
+  // says nothing of its decoded size.
+  bool Encoded() const;
 };
 
 enum class TTransferEnd {
@@ -82,7 +104,7 @@ enum class TTransferEnd {
   TooManyRedirects,  // more redirects than a sane server sends
   BadAddress,        // an address that is no URL
   BadStatus,         // a status the request cannot use (Head.Status says which)
-  Cut,               // the reply ended before its end was proven
+  Cut,               // the reply ended before its end was proven, or its coding could not be decoded
   Stalled,           // too little arrived for too long
   TooLarge,          // the body went past the request's MaxBody
   Refused,           // the sink wanted no more of the body

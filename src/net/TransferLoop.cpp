@@ -42,7 +42,8 @@ TTransferEnd EndOfTransportError(CURLcode code, bool connected, bool replied) {
     case CURLE_COULDNT_RESOLVE_PROXY: return TTransferEnd::Unresolved;
     case CURLE_COULDNT_CONNECT: return TTransferEnd::Unreachable;
     case CURLE_SSL_CONNECT_ERROR: return TTransferEnd::TlsFailed;
-    case CURLE_PARTIAL_FILE: return TTransferEnd::Cut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING: return TTransferEnd::Cut;
     default:
       if (replied) return TTransferEnd::Cut;
       // The connect timeout strikes before any session stands.
@@ -64,6 +65,7 @@ class TTransferLoop::Transfer {
         stall_(settings.StallWindow, settings.StallBytes) {
     if (!easy_) throw std::bad_alloc();
     headers_ = curl_slist_append(nullptr, "Accept: */*");
+    if (request.Coding == TBodyCoding::Identity) headers_ = curl_slist_append(headers_, "Accept-Encoding: identity");
     if (request.ResumeFrom > 0) {
       range_ = std::to_string(request.ResumeFrom) + "-";
       if (!request.IfRange.empty()) headers_ = curl_slist_append(headers_, ("If-Range: " + request.IfRange).c_str());
@@ -85,6 +87,9 @@ class TTransferLoop::Transfer {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     if (!range_.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range_.c_str());
+    // "" offers every coding this libcurl decodes, whatever it was built
+    // with (zlib alone on Windows).
+    if (request.Coding == TBodyCoding::Decoded) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     if (share) curl_easy_setopt(e, CURLOPT_SHARE, share->Handle());
     platform::UseTlsTrust(e, settings.ExtraCaBundle);
   }
@@ -188,7 +193,9 @@ class TTransferLoop::Transfer {
       abortedAs_ = TTransferEnd::BadStatus;
       return false;
     }
-    if (head_.ContentLength.value_or(0) > request_.MaxBody) {
+    // A coded body's length is no measure of what it decodes to: that is
+    // counted as it arrives.
+    if (!head_.Encoded() && head_.ContentLength.value_or(0) > request_.MaxBody) {
       abortedAs_ = TTransferEnd::TooLarge;
       return false;
     }

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -450,6 +451,47 @@ TEST_F(WithService, AFailureIsReportedWithItsReasonAndAddress) {
       << err;
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"assets", "assets/英语七年级下册_外研社版.pdf", "books.xl",
                                                       "chengye-textbooks-cli", "service.env"}));
+}
+
+// The catalogue comes compressed, as the service sends it to whoever asks;
+// a refresh imports only what the service publishes anew, and a books.xl
+// kept without its version file may be of any version.
+TEST_F(WithService, ARefreshFetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
+  const ProgramFolder folder(FiveBooks(), service_->ServiceFile());
+  const std::string catalogue = "zxx/ndrs/resources/tch_material/";
+  auto fetched = [&](std::size_t from) {
+    std::map<std::string, std::uint64_t> sent;
+    const std::vector<std::string> log = service_->Transfers();
+    for (std::size_t i = from; i < log.size(); ++i) {
+      const Transfer t = ReadTransfer(log[i]);
+      if (Has(t.uri, catalogue)) sent[t.uri.substr(t.uri.rfind('/') + 1)] += t.bytes;
+    }
+    return sent;
+  };
+  auto refresh = [&](const char* says) {
+    const std::size_t from = service_->Transfers().size();
+    ChildProcess cli = folder.Start({"refresh"});
+    EXPECT_EQ(cli.Wait(60s), 0) << cli.Err();
+    EXPECT_TRUE(Has(cli.Err(), says)) << cli.Err();
+    EXPECT_EQ(cli.Out(), "");
+    return fetched(from);
+  };
+
+  const auto first = refresh("书目已更新：3000 本");
+  ASSERT_EQ(first.size(), 4u);
+  for (const char* part : {"part_100.json", "part_101.json", "part_102.json"})
+    EXPECT_LT(first.at(part) * 5, std::filesystem::file_size(service_->Www(catalogue + "parts/" + part))) << part;
+  const std::string version = ReadFileBytes(folder.Path() / "books.xl.version");
+  EXPECT_EQ(version, ReadFileBytes(service_->Www(catalogue + "version/data_version.json")));
+
+  EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
+
+  // A new term: the same part files under a version file of other bytes.
+  const std::filesystem::path served = service_->Www(catalogue + "version/data_version.json");
+  WriteFileBytes(served, version + "\n");
+  EXPECT_EQ(refresh("书目已更新：3000 本").size(), 4u);
+  EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), version + "\n");
+  WriteFileBytes(served, version);
 }
 
 }  // namespace

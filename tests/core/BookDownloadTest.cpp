@@ -489,7 +489,8 @@ TEST(Leftovers, OnlyTheProgramsOwnAbandonedTemporariesGo) {
   const auto books = dir / "assets";
   std::filesystem::create_directories(books);
   for (const char* name :
-       {"books.xl", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd", ".books.xl.chengye-tooLong1"})
+       {"books.xl", "books.xl.version", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd",
+        ".books.xl.chengye-tooLong1", ".books.xl.version.Qr34St"})
     WriteFileBytes(dir / name, "x");
   for (const char* name : {".lesson-plan.pdf.backup", ".几何.pdf.Xy12Zq", "数学_人教版.pdf.part",
                            ".数学_人教版.pdf.chengye-Qq11Ww", ".数学_人教版.pdf.chengye-"})
@@ -498,8 +499,9 @@ TEST(Leftovers, OnlyTheProgramsOwnAbandonedTemporariesGo) {
   running.Write("y", 1);
   const std::set<std::string> staying = FilesUnder(dir);
   // Killed while writing: its lock went with it, its file and mark stay.
-  for (const auto& target : {dir / "books.xl", books / "数学_人教版.pdf"}) ::close(OpenTemporaryFor(target).Fd);
-  ASSERT_EQ(FilesUnder(dir).size(), staying.size() + 2);
+  for (const auto& target : {dir / "books.xl", dir / "books.xl.version", books / "数学_人教版.pdf"})
+    ::close(OpenTemporaryFor(target).Fd);
+  ASSERT_EQ(FilesUnder(dir).size(), staying.size() + 3);
 
   download::RemoveAbandonedFiles(dir, books);
 
