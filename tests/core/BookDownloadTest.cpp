@@ -488,9 +488,8 @@ TEST(Leftovers, OnlyTheProgramsOwnAbandonedTemporariesGo) {
   const std::filesystem::path dir = temp.path();
   const auto books = dir / "assets";
   std::filesystem::create_directories(books);
-  for (const char* name :
-       {"books.xl", "books.xl.version", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd",
-        ".books.xl.chengye-tooLong1", ".books.xl.version.Qr34St"})
+  for (const char* name : {"books.xl", "books.xl.version", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd",
+                           ".books.xl.chengye-tooLong1", ".books.xl.version.Qr34St"})
     WriteFileBytes(dir / name, "x");
   for (const char* name : {".lesson-plan.pdf.backup", ".几何.pdf.Xy12Zq", "数学_人教版.pdf.part",
                            ".数学_人教版.pdf.chengye-Qq11Ww", ".数学_人教版.pdf.chengye-"})

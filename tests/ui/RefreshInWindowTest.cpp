@@ -283,7 +283,8 @@ TEST_F(Refresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
   w.btnOpenClick();
   EXPECT_EQ(w.sgBooks->Cells(1, 2), G("数学一年级上册")) << "the table was replaced during the download";
   ASSERT_EQ(downloaded.size(), 1u);
-  const std::filesystem::path oldBook = LocalPdfPath(settings_.Places.BooksFolder, G("数学一年级下册"), G("人教版"));
+  const std::filesystem::path oldBook =
+      settings_.Places.BooksFolder / BookFileName(G("数学一年级下册"), G("人教版"));
   EXPECT_EQ(downloaded[0].Book, oldBook);
   EXPECT_EQ(downloaded[0].Urls.front(), PdfUrl(settings_.ResourceHost, "old-2"));
   EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{oldBook});
