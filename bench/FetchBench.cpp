@@ -1,17 +1,17 @@
 // Network figures against the sample service (bench/run.sh starts it):
-// the whole catalogue import and a 200 MB download, each beside curl doing
-// the same work. Prints figures; asserts nothing.
+// the whole catalogue import beside curl doing the same work. Prints
+// figures; asserts nothing.
 //
-//   fetch_bench SERVICE_DIR import|download
+//   fetch_bench SERVICE_DIR import
 //
-// The import is timed as a whole process, from start to exit, beside one
-// curl command that fetches the same four files on one connection: first on
-// loopback, then through a relay that makes a home line of it. The import's
-// peak memory is the process's high-water mark. The download's figures come
-// from a process of their own, where its memory figure is the growth of the
-// high-water mark.
+// Each import is timed as a whole process, from start to exit, beside curl
+// commands that fetch the same four files on one connection, without and
+// with --compressed: first on loopback, the import asking for the files
+// plain and compressed, then through a relay that makes a home line of it,
+// the import asking for them compressed as the program does. Peak memory is
+// each process's high-water mark.
 //
-//   fetch_bench SERVICE_DIR import-once [RELAY_HOST]
+//   fetch_bench SERVICE_DIR import-once plain|compressed [RELAY_HOST]
 //
 // is one such import process: exit status 0 once 3000 books are stored.
 
@@ -33,6 +33,7 @@
 #include "BenchSupport.h"
 #include "LineRelay.h"
 #include "catalogue/Import.h"
+#include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
 
 namespace {
@@ -44,102 +45,133 @@ using bench::RunProcess;
 using bench::Spread;
 using bench::SpreadOf;
 
-// One import in this process, as the program makes it. With a relay host,
-// every fetch goes there instead: the version file names the part files by
-// the service's own address.
-int ImportOnce(const std::string& host, const std::string& ca, const std::string& relayHost) {
-  const net::TFetchSettings settings{.ExtraCaBundle = ca};
+// One import in this process, as the program makes it, or with the files
+// asked for plain. With a relay host, every fetch goes there instead: the
+// version file names the part files by the service's own address.
+int ImportOnce(const std::string& host, const std::string& ca, bool compressed, const std::string& relayHost) {
+  const net::TFetchSettings settings{.ExtraCaBundle = ca, .CompressText = compressed};
   const std::string service = "https://" + host + "/";
   auto books = std::make_unique<TBookTable>();
+  net::TConnectionShare connection;
+  net::TFetchHooks hooks;
+  hooks.Share = &connection;
   const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
     std::string target = url;
     if (!relayHost.empty() && target.starts_with(service))
       target = "https://" + relayHost + "/" + target.substr(service.size());
-    return net::FetchUrl(target, padding, settings, {});
+    return net::FetchUrl(target, padding, settings, hooks);
   };
   const TImportResult imported = ImportCatalogue(*books, host, fetch, {});
   return imported.Outcome != TImportOutcome::Failed && books->BookCount == MaxBooks ? 0 : 1;
 }
 
-// The import's process against curl's, alternately, `runs` times each.
-void CompareImport(const char* title, int runs, const std::string& serviceDir, const std::string& host,
-                   const std::string& ca, const std::string& relayHost, std::uintmax_t largestPart) {
-  std::vector<std::string> importCommand = {"/proc/self/exe", serviceDir, "import-once"};
-  std::vector<std::string> curlCommand = {"curl", "-s", "--cacert", ca};
-  if (!relayHost.empty()) {
-    importCommand.push_back(relayHost);
-    curlCommand.push_back("--connect-to");
-    curlCommand.push_back(host + ":" + relayHost);
-  }
-  curlCommand.push_back("-o");
-  curlCommand.push_back("/dev/null");
-  curlCommand.push_back(VersionFileUrl(host));
-  for (int part = 100; part <= 102; ++part) {
-    curlCommand.push_back("-o");
-    curlCommand.push_back("/dev/null");
-    curlCommand.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) +
-                          ".json");
-  }
-
-  std::vector<double> importMs, curlMs, importMiB, curlMiB;
+struct Contender {
+  const char* name;
+  std::vector<std::string> command;
+  std::vector<double> ms = {}, mib = {};
   int failed = 0;
-  for (int i = 0; i < runs; ++i) {
-    const ProcessRun ours = RunProcess(importCommand);
-    const ProcessRun theirs = RunProcess(curlCommand);
-    failed += !ours.ok + !theirs.ok;
-    importMs.push_back(ours.seconds * 1e3);
-    importMiB.push_back(static_cast<double>(ours.maxRssKb) / 1024);
-    curlMs.push_back(theirs.seconds * 1e3);
-    curlMiB.push_back(static_cast<double>(theirs.maxRssKb) / 1024);
+};
+
+// The commands that fetch the catalogue: the import's, plain and
+// compressed, and curl's on one connection, without and with --compressed.
+std::map<std::string, Contender> Contenders(const std::string& serviceDir, const std::string& host,
+                                            const std::string& ca, const std::string& relayHost) {
+  std::map<std::string, Contender> all;
+  for (const char* mode : {"plain", "compressed"}) {
+    std::vector<std::string> command = {"/proc/self/exe", serviceDir, "import-once", mode};
+    if (!relayHost.empty()) command.push_back(relayHost);
+    all[std::string("import ") + mode] = {mode == std::string("plain") ? "import, plain" : "import, compressed",
+                                          command};
   }
-  const Spread ourTime = SpreadOf(importMs), curlTime = SpreadOf(curlMs);
-  const Spread ourMemory = SpreadOf(importMiB), curlMemory = SpreadOf(curlMiB);
+  std::vector<std::string> curl = {"curl", "-s", "--cacert", ca};
+  if (!relayHost.empty()) curl.insert(curl.end(), {"--connect-to", host + ":" + relayHost});
+  std::vector<std::string> files = {VersionFileUrl(host)};
+  for (int part = 100; part <= 102; ++part)
+    files.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) +
+                    ".json");
+  for (const std::string& file : files) curl.insert(curl.end(), {"-o", "/dev/null", file});
+  all["curl"] = {"curl", curl};
+  curl.insert(curl.begin() + 1, "--compressed");
+  all["curl --compressed"] = {"curl --compressed", curl};
+  return all;
+}
+
+// Runs the named contenders in turn, `runs` rounds, and prints each one's
+// figures and the ratios of medians asked for.
+void Compare(const char* title, int runs, std::map<std::string, Contender> all, const std::vector<std::string>& names,
+             const std::vector<std::pair<std::string, std::string>>& ratios, double boundMiB) {
+  for (int i = 0; i < runs; ++i)
+    for (const std::string& name : names) {
+      Contender& c = all.at(name);
+      const ProcessRun run = RunProcess(c.command);
+      c.failed += !run.ok;
+      c.ms.push_back(run.seconds * 1e3);
+      c.mib.push_back(static_cast<double>(run.maxRssKb) / 1024);
+    }
   std::printf("%s, %d runs each (min / median / max):\n", title, runs);
-  std::printf("  import process  %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", ourTime.min,
-              ourTime.median, ourTime.max, ourMemory.min, ourMemory.median, ourMemory.max);
-  std::printf("  curl, one conn. %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", curlTime.min,
-              curlTime.median, curlTime.max, curlMemory.min, curlMemory.median, curlMemory.max);
-  std::printf("  ratio of medians %.2f\n", ourTime.median / curlTime.median);
-  if (failed > 0) std::printf("  %d runs FAILED: these figures are not of whole fetches\n", failed);
-  const double largestMiB = static_cast<double>(largestPart) / (1024 * 1024);
-  std::printf("  import's peak memory against the largest part file (%.1f MiB): %.1f MiB, twice it plus 16 MiB: %.1f\n",
-              largestMiB, ourMemory.max, 2 * largestMiB + 16);
+  for (const std::string& name : names) {
+    const Contender& c = all.at(name);
+    const Spread time = SpreadOf(c.ms), memory = SpreadOf(c.mib);
+    std::printf("  %-20s %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", c.name, time.min, time.median,
+                time.max, memory.min, memory.median, memory.max);
+    if (c.failed > 0) std::printf("  %d runs of %s FAILED: these figures are not of whole fetches\n", c.failed, c.name);
+  }
+  for (const auto& [ours, theirs] : ratios)
+    std::printf("  %s against %s: %.2f (ratio of medians)\n", all.at(ours).name, all.at(theirs).name,
+                SpreadOf(all.at(ours).ms).median / SpreadOf(all.at(theirs).ms).median);
+  for (const std::string& name : names)
+    if (name.starts_with("import"))
+      std::printf("  %s's highest peak memory %.1f MiB, bound %.1f MiB\n", all.at(name).name,
+                  SpreadOf(all.at(name).mib).max, boundMiB);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[2] : "";
-  if (mode != "import" && mode != "import-once") {
+  auto env = bench::ReadServiceEnv(argc >= 2 ? argv[1] : "");
+  const std::string host = env["HOST"];
+  const std::string ca = env["CA_BUNDLE"];
+  if (mode == "import-once" && argc >= 4)
+    return ImportOnce(host, ca, std::string(argv[3]) == "compressed", argc >= 5 ? argv[4] : "");
+  if (mode != "import") {
     std::fprintf(stderr, "usage: %s SERVICE_DIR import\n", argv[0]);
     return 2;
   }
-  auto env = bench::ReadServiceEnv(argv[1]);
-  const std::string host = env["HOST"];
-  const std::string ca = env["CA_BUNDLE"];
-  if (mode == "import-once") return ImportOnce(host, ca, argc >= 4 ? argv[3] : "");
-  net::TFetchSettings settings{.ExtraCaBundle = ca};
-  const auto downloads = std::filesystem::temp_directory_path() / "tb-fetch-bench";
-  std::filesystem::create_directories(downloads);
 
   std::uintmax_t largestPart = 0;
   std::uintmax_t total =
       std::filesystem::file_size(env["WWW"] + "/zxx/ndrs/resources/tch_material/version/data_version.json");
+  std::uintmax_t compressed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(env["WWW"] + "/zxx/ndrs/resources/tch_material/parts")) {
+    if (entry.path().extension() == ".gz") {
+      compressed += entry.file_size();
+      continue;
+    }
     largestPart = std::max(largestPart, entry.file_size());
     total += entry.file_size();
   }
-  std::printf("Catalogue import: version file and 3 part files, %.1f MB, 3000 books stored.\n", total / 1e6);
+  std::printf(
+      "Catalogue import: version file and 3 part files, %.1f MB (%.2f MB gzip-compressed), 3000 books stored.\n",
+      total / 1e6, compressed / 1e6);
+  const double largestMiB = static_cast<double>(largestPart) / (1024 * 1024);
+  const double boundMiB = 2 * largestMiB + 16;
+  std::printf("Peak memory bound: twice the largest part file (%.1f MiB decoded) plus 16 MiB.\n", largestMiB);
   bench::TrustAsOnADesktop();
-  CompareImport("On loopback", 9, argv[1], host, ca, "", largestPart);
+
+  Compare("On loopback", 9, Contenders(argv[1], host, ca, ""),
+          {"import plain", "curl", "import compressed", "curl --compressed"},
+          {{"import plain", "curl"}, {"import compressed", "curl --compressed"}}, boundMiB);
 
   const int httpsPort = std::stoi(env["HTTPS_PORT"]);
   const TLineRelay relay(httpsPort, std::chrono::milliseconds(20), 20e6);
-  CompareImport("Over a home line (relay on loopback: 20 ms each way, 20 Mbit/s)", 5, argv[1], host, ca,
-                "127.0.0.1:" + std::to_string(relay.Port()), largestPart);
+  Compare("Over a home line (relay on loopback: 20 ms each way, 20 Mbit/s)", 5,
+          Contenders(argv[1], host, ca, "127.0.0.1:" + std::to_string(relay.Port())),
+          {"import compressed", "curl", "curl --compressed"},
+          {{"import compressed", "curl"}, {"import compressed", "curl --compressed"}}, boundMiB);
   std::printf(
-      "Goals: the import at most 2.0 times curl on loopback and 1.1 times through the relay; its peak "
-      "memory at most twice the largest part file plus 16 MiB.\n");
-  std::filesystem::remove_all(downloads);
+      "Goals: on loopback the plain import at most 2.0 times curl and the compressed one at most 2.5 times "
+      "curl --compressed; through the relay the compressed import at most 0.2 times curl and 1.1 times curl "
+      "--compressed; peak memory within the bound.\n");
   return 0;
 }

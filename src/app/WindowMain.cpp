@@ -1,8 +1,10 @@
-// windows.h first: the other system headers build on it.
+// libcurl's header first: it brings winsock2.h, which must come before
+// windows.h, which the other system headers build on.
+#include <curl/curl.h>
+//
 #include <windows.h>
 //
 #include <commctrl.h>
-#include <curl/curl.h>
 #include <objbase.h>
 
 #include <filesystem>
@@ -41,8 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     frmMain.Create(showCommand);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-      // Tab and Shift+Tab go through the controls in their order.
-      if (IsDialogMessageW(frmMain.Handle(), &message)) continue;
+      if (frmMain.PreTranslate(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -4,15 +4,20 @@
 
 #include "text/CodePage.h"
 
-TLoadEvents TCatalogueListing::LoadEvents(const TBookTable& books) {
-  // A pick before the load saw an empty table; the load lists its books as
-  // usual.
-  picked_.reset();
+TLoadEvents TCatalogueListing::ActivityEvents() {
   TLoadEvents events;
   events.Activity = [this](std::string_view activity) {
     view_.SetStatusText(2, activity);
     view_.RepaintStatus();
   };
+  return events;
+}
+
+TLoadEvents TCatalogueListing::LoadEvents(const TBookTable& books) {
+  // A pick before the load saw an empty table; the load lists its books as
+  // usual.
+  picked_.reset();
+  TLoadEvents events = ActivityEvents();
   events.Stored = [this, &books](int n) {
     // The filter's rows hold other books than their own numbers: writing
     // book n into row n would put a book twice and hide another.
@@ -29,6 +34,16 @@ void TCatalogueListing::LoadEnded(const TBookTable& books, const TStartupLoad& l
   }
   view_.SetRowCount(load.Count + 1);
   view_.SetStatusText(1, gbk::Literal("总数 ") + std::to_string(load.Count));
+}
+
+void TCatalogueListing::ShowReplaced(const TBookTable& books) {
+  if (picked_) {
+    ShowFiltered(books, *picked_);
+    return;
+  }
+  for (int n = 1; n <= books.BookCount; ++n) ListBook(books, n);
+  view_.SetRowCount(books.BookCount + 1);
+  view_.SetStatusText(1, gbk::Literal("总数 ") + std::to_string(books.BookCount));
 }
 
 int TCatalogueListing::ShowFiltered(const TBookTable& books, const TFilterSelection& selection) {

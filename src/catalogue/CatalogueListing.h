@@ -20,10 +20,19 @@ class TCatalogueListing {
   // picked meanwhile owns the rows.
   TLoadEvents LoadEvents(const TBookTable& books);
 
+  // For work that changes no rows while it runs, a refresh: each activity in
+  // status panel 2, shown at once.
+  TLoadEvents ActivityEvents();
+
   // The load's normal end: the list's row count and "总数 %d" in status
   // panel 1; or, when a filter was picked while the load ran, that filter
   // again over the whole table. A failed load leaves the list as it is.
   void LoadEnded(const TBookTable& books, const TStartupLoad& load);
+
+  // A refreshed catalogue in place of the one shown: the filter picked last
+  // run again over it, or else every book listed, the row count set and
+  // "总数 %d" in status panel 1, as after the start-up load.
+  void ShowReplaced(const TBookTable& books);
 
   // Lists the books that pass `selection` from row 1 on, each with its
   // record index, then sets the row count and "当前 %d" in status panel 1.

@@ -1,6 +1,6 @@
 #include "DataPlaces.h"
 
-#include "StartupLoad.h"
+#include "CatalogueCache.h"
 #include "files/FileError.h"
 
 namespace fs = std::filesystem;

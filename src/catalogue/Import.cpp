@@ -85,7 +85,7 @@ TImportOutcome StorePart(TBookTable& books, const TLoadEvents& events, std::opti
 
 // The version file's "urls" member as GBK text; nullopt when the file could
 // not be fetched or is no JSON.
-std::optional<std::string> PartFileUrls(std::optional<std::string> body, simdjson::ondemand::parser& parser,
+std::optional<std::string> PartFileUrls(std::optional<std::string>& body, simdjson::ondemand::parser& parser,
                                         std::string& scratch) {
   if (!body) return std::nullopt;
   try {
@@ -104,20 +104,29 @@ std::string VersionFileUrl(const std::string& catalogueHost) {
 
 TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
                               const TLoadEvents& events) {
+  return ImportFromVersionFile(books, fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING), fetchBody,
+                               events);
+}
+
+TImportResult ImportFromVersionFile(TBookTable& books, std::optional<std::string> versionFile,
+                                    const TFetchBody& fetchBody, const TLoadEvents& events) {
   simdjson::ondemand::parser parser;
   std::string scratch;
-  const std::optional<std::string> urls =
-      PartFileUrls(fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING), parser, scratch);
+  const std::optional<std::string> urls = PartFileUrls(versionFile, parser, scratch);
+  TImportResult result{TImportOutcome::Failed, {}, std::move(versionFile)};
   if (!urls) {
-    const std::string failed = gbk::Literal("读取版本数据失败");
-    events.ReportActivity(failed);
-    return {TImportOutcome::Failed, failed};
+    result.Problem = gbk::Literal("读取版本数据失败");
+    events.ReportActivity(result.Problem);
+    return result;
   }
   const std::string reading = gbk::Literal("读取数据中 ...");
   events.ReportActivity(reading);
 
   const auto partFiles = ReadPartFileList(*urls);
-  if (!partFiles) return {TImportOutcome::Failed, gbk::Literal("版本数据中的书目文件列表无法读取")};
+  if (!partFiles) {
+    result.Problem = gbk::Literal("版本数据中的书目文件列表无法读取");
+    return result;
+  }
 
   const std::size_t count = partFiles->size();
   TImportOutcome outcome = TImportOutcome::Complete;
@@ -125,9 +134,12 @@ TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHos
     const std::string part = std::to_string(i + 1) + "/" + std::to_string(count);
     events.ReportActivity(reading + part);
     outcome = StorePart(books, events, fetchBody((*partFiles)[i], simdjson::SIMDJSON_PADDING), parser, scratch);
-    if (outcome == TImportOutcome::Failed)
-      return {outcome, gbk::Literal("书目文件 ") + part + gbk::Literal(" 读取失败")};
+    if (outcome == TImportOutcome::Failed) {
+      result.Problem = gbk::Literal("书目文件 ") + part + gbk::Literal(" 读取失败");
+      return result;
+    }
   }
   events.ReportActivity(gbk::Literal("读取完成"));
-  return {outcome, {}};
+  result.Outcome = outcome;
+  return result;
 }

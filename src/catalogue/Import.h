@@ -25,6 +25,10 @@ struct TImportResult {
   // Why a failed import stopped, in GBK words a user can act on; empty
   // otherwise.
   std::string Problem;
+  // The version file's bytes as they came, the catalogue's version: a later
+  // refresh compares the service's to them. None when it could not be
+  // fetched.
+  std::optional<std::string> VersionFile;
 };
 
 // The address of the version file that names the catalogue's part files.
@@ -39,3 +43,8 @@ std::string VersionFileUrl(const std::string& catalogueHost);
 // was.
 TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
                               const TLoadEvents& events);
+
+// The same from a version file already fetched (nullopt: it could not be),
+// fetched with simdjson::SIMDJSON_PADDING bytes of room behind it.
+TImportResult ImportFromVersionFile(TBookTable& books, std::optional<std::string> versionFile,
+                                    const TFetchBody& fetchBody, const TLoadEvents& events);

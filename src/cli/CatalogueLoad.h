@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue as the window has it: books.xl when it is there, otherwise
-// an import from the service, kept in books.xl only when it is whole.
+// an import from the service, kept in books.xl only when it is whole; and,
+// when asked, a refresh that replaces it with the service's newer one.
 
 #include <ostream>
 #include <string>
@@ -14,11 +15,16 @@ struct TCatalogueLoad {
   enum class TEnd { Ready, Failed, Interrupted };
   TEnd End = TEnd::Failed;
   std::string Problem;  // UTF-8, for Failed
+  // Ready, but books.xl could not be written: the next run imports again,
+  // or refreshes again.
+  bool Unsaved = false;
 };
 
-// Fills `books`. An import says what it is doing on `notes`, and so does a
-// save that fails: the books are there all the same, and the next run
-// imports again.
-TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std::ostream& notes);
+// Fills `books`. With `refresh`, a catalogue from books.xl is then compared
+// with the service's and replaced, in `books` and in books.xl, when the
+// service has a new one; a refresh that fails leaves both as they were. An
+// import or a refresh says what it is doing on `notes`, and so does a save
+// that fails: the books are there all the same.
+TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std::ostream& notes, bool refresh = false);
 
 }  // namespace cli

@@ -43,7 +43,7 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
   try {
     download::RemoveAbandonedFiles(context.Places.CatalogueFolder, context.Places.BooksFolder);
     auto books = std::make_unique<TBookTable>();
-    const TCatalogueLoad load = LoadCatalogue(*books, context, err);
+    const TCatalogueLoad load = LoadCatalogue(*books, context, err, options.Refresh);
     if (load.End == TCatalogueLoad::TEnd::Interrupted) {
       err << program << ": 已中断，书目没有保存" << std::endl;
       return ExitInterrupted;
@@ -52,6 +52,8 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
       err << program << ": " << VisibleText(load.Problem) << std::endl;
       return ExitFailed;
     }
+    // The cache is all a refresh is for: one not written is a refresh failed.
+    if (options.Command == TCliOptions::TCommand::Refresh) return load.Unsaved ? ExitFailed : ExitDone;
     const auto chosen = Chosen(*books, options);
     if (const auto* error = std::get_if<TArgumentError>(&chosen)) {
       err << program << ": " << VisibleText(error->Message) << std::endl;
@@ -59,7 +61,7 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
     }
     const std::vector<int>& records = std::get<std::vector<int>>(chosen);
     if (options.Command == TCliOptions::TCommand::List) {
-      ListBooks(*books, records, context.Places, options.Json, out, err);
+      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out, err);
       // A reader that has gone ends the run as a SIGPIPE would, quietly.
       return out.bad() ? ExitOutputClosed : ExitDone;
     }

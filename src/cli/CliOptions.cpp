@@ -69,6 +69,7 @@ struct TRawArguments {
   std::vector<std::string> Indices;
   bool Json = false;
   bool DryRun = false;
+  bool Refresh = false;
 };
 
 void AddFilters(CLI::App& command, TRawArguments& raw) {
@@ -108,6 +109,7 @@ TCliOptions Checked(const TRawArguments& raw, TCliOptions::TCommand command) {
   options.Command = command;
   options.Json = raw.Json;
   options.DryRun = raw.DryRun;
+  options.Refresh = raw.Refresh || command == TCliOptions::TCommand::Refresh;
   options.Query.Filter = SelectItems(ItemOrThrow(filter_items::Stages(), raw.Stage, "年段"),
                                      ItemOrThrow(filter_items::Subjects(), raw.Subject, "科目"),
                                      ItemOrThrow(filter_items::Editions(), raw.Edition, "版本"));
@@ -162,12 +164,15 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
   app.require_subcommand(0, 1);
   const std::string examples = "例：\n  " + program + " list --stage 初中 --subject 数学\n  " + program +
                                " download --stage 小学 --edition 人教版 --jobs 4\n\n";
-  app.footer(examples + "退出状态：0 全部下载完成或早已下载，1 有书下载失败，2 参数有误，130 被 Ctrl+C 中断");
+  app.footer(examples +
+             "退出状态：0 全部下载完成或早已下载，书目已是最新或已更新；1 有书下载失败，或书目无法获取、更新、保存；"
+             "2 参数有误；130 被 Ctrl+C 中断");
 
   TRawArguments raw;
   CLI::App* list = app.add_subcommand("list", "列出书目：每行一本，依次为序号、书名、版本、是否已下载");
   AddFilters(*list, raw);
   list->add_flag("--json", raw.Json, "以 JSON 输出，供脚本读取");
+  list->add_flag("--refresh", raw.Refresh, "先检查服务器上的书目，有新的就更新");
 
   CLI::App* download = app.add_subcommand("download", "下载筛选出的每一本书，或按序号下载；已下载的跳过");
   AddFilters(*download, raw);
@@ -182,6 +187,9 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
     command->get_help_ptr()->group("选项");
     command->footer("版本：\n" + EditionList());
   }
+  CLI::App* refresh = app.add_subcommand("refresh", "检查服务器上的书目，有新的就下载并替换书目缓存（books.xl）");
+  refresh->group("命令");
+  refresh->get_help_ptr()->group("选项");
 
   try {
     app.parse(argc, argv);
@@ -195,15 +203,17 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
   }
 
   std::vector<std::string> extras = app.remaining(true);
-  const bool listing = list->parsed();
-  if (!listing && !download->parsed()) {
-    if (extras.empty()) return TArgumentError{"缺少命令：list 或 download（见 --help）"};
+  if (!list->parsed() && !download->parsed() && !refresh->parsed()) {
+    if (extras.empty()) return TArgumentError{"缺少命令：list、download 或 refresh（见 --help）"};
     if (!extras.front().starts_with("-"))
-      return TArgumentError{"未知的命令“" + extras.front() + "”，可用：list、download"};
+      return TArgumentError{"未知的命令“" + extras.front() + "”，可用：list、download、refresh"};
   }
   if (!extras.empty()) return TArgumentError{Unexpected(extras)};
+  const TCliOptions::TCommand command = list->parsed()       ? TCliOptions::TCommand::List
+                                        : download->parsed() ? TCliOptions::TCommand::Download
+                                                             : TCliOptions::TCommand::Refresh;
   try {
-    return Checked(raw, listing ? TCliOptions::TCommand::List : TCliOptions::TCommand::Download);
+    return Checked(raw, command);
   } catch (const TBadArguments& e) {
     return TArgumentError{e.what()};
   }

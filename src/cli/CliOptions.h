@@ -14,13 +14,16 @@ inline constexpr int DefaultJobs = 3;
 inline constexpr int MaxJobs = 8;
 
 struct TCliOptions {
-  enum class TCommand { List, Download };
+  enum class TCommand { List, Download, Refresh };
   TCommand Command = TCommand::List;
   TBookQuery Query;
   std::vector<int> Indices;  // download INDEX...: these records, in this order
   bool Json = false;
   int Jobs = DefaultJobs;
   bool DryRun = false;
+  // Refresh the catalogue before the command's own work (always so for
+  // Refresh, which has no other).
+  bool Refresh = false;
 };
 
 // --help: the text to print, in the usual form.

@@ -39,7 +39,12 @@ void TProgressBoard::Ended(std::size_t book, const download::TDownloadOutcome& o
     case download::TDownloadEnd::Failed: Permanent("失败 " + labels_[book] + "：" + gbk::ToUtf8(outcome.Reason)); break;
     case download::TDownloadEnd::FileError: Permanent("失败 " + labels_[book] + "：无法写入文件"); break;
     case download::TDownloadEnd::Cancelled:
-      Permanent("中断 " + labels_[book] + "（已下载 " + ByteSize(last.Bytes) + "，下次接着下载）");
+      if (outcome.Kept > 0)
+        Permanent("中断 " + labels_[book] + "（已下载 " + ByteSize(outcome.Kept) + "，下次接着下载）");
+      else if (outcome.Dropped > 0)
+        Permanent("中断 " + labels_[book] + "（已下载的 " + ByteSize(outcome.Dropped) + " 无法保留，下次从头下载）");
+      else
+        Permanent("中断 " + labels_[book]);
       break;
   }
 }

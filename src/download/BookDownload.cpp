@@ -1,16 +1,18 @@
 #include "BookDownload.h"
 
+#include "Continuation.h"
 #include "PartialFile.h"
-#include "text/CodePage.h"
 
 namespace download {
 namespace {
 
 constexpr std::string_view kPdfMagic = "%PDF-";
+// A PDF ends with this marker within its last 1024 bytes; without it the
+// file was cut short or damaged, and viewers refuse or repair it.
+constexpr std::string_view kPdfEnd = "%%EOF";
+constexpr std::size_t kPdfEndWindow = 1024;
 
 bool TransientStatus(long status) { return status >= 500 || status == 429; }
-
-std::string StatusReason(long status) { return gbk::Literal("服务器答复 ") + std::to_string(status); }
 
 }  // namespace
 
@@ -22,15 +24,20 @@ std::string AlternateAddress(const std::string& url) {
 }
 
 // The body of one try: into the partial file, checked for the PDF magic as
-// it arrives so an error page is refused after its first bytes.
+// it arrives so an error page is refused after its first bytes, and a range
+// reply refused unless it continues the file.
 class TBookDownload::Sink final : public net::TReplySink {
  public:
-  Sink(TPartialFile& file, std::string url, const TProgressReport& progress)
-      : file_(file), url_(std::move(url)), progress_(progress) {}
+  Sink(TPartialFile& file, std::string url, std::optional<TResumePoint> asked, const TProgressReport& progress)
+      : file_(file), url_(std::move(url)), asked_(std::move(asked)), progress_(progress) {}
 
   bool Head(const net::TReplyHead& head) override {
-    if (head.Status != 206) file_.StartOver(url_, head.Validator());
-    total_ = head.ResourceLength();
+    if (head.Status == 206) {
+      if (!asked_ || !ContinuesPartial(head, *asked_)) return Refuse(TFailure::RangeWrong);
+      rangeEnd_ = head.RangeEnd;
+    } else {
+      file_.StartOver(url_, head.IfRangeValidator(), head.ContentLength);
+    }
     prefix_ = file_.FirstBytes(kPdfMagic.size());
     return true;
   }
@@ -38,19 +45,32 @@ class TBookDownload::Sink final : public net::TReplySink {
   bool Body(const char* data, std::size_t size) override {
     if (prefix_.size() < kPdfMagic.size()) {
       prefix_.append(data, std::min(size, kPdfMagic.size() - prefix_.size()));
-      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) return false;
+      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) return Refuse(TFailure::NotPdf);
     }
+    if (rangeEnd_ && file_.Size() + size > *rangeEnd_ + 1) return Refuse(TFailure::RangeWrong);
     file_.Append(data, size);
-    if (progress_) progress_({file_.Size(), total_});
+    if (progress_) progress_({file_.Size(), file_.Length()});
     return true;
   }
 
+  // Why the body was refused.
+  TFailure Refusal() const { return refusal_; }
+  // For a range reply: whether its body filled its range exactly.
+  bool FilledItsRange() const { return !rangeEnd_ || file_.Size() == *rangeEnd_ + 1; }
+
  private:
+  bool Refuse(TFailure why) {
+    refusal_ = why;
+    return false;
+  }
+
   TPartialFile& file_;
   std::string url_;
+  std::optional<TResumePoint> asked_;
   const TProgressReport& progress_;
-  std::optional<std::uint64_t> total_;
+  std::optional<std::uint64_t> rangeEnd_;
   std::string prefix_;
+  TFailure refusal_ = TFailure::NotPdf;
 };
 
 TBookDownload::TBookDownload(TBookSource source, TRetryPolicy retry, TProgressReport progress, TDoneReport done)
@@ -63,7 +83,7 @@ void TBookDownload::Start(net::TTransferLoop& loop) {
   try {
     file_ = TPartialFile::OpenFor(source_.Book);
   } catch (...) {
-    Finish(TDownloadEnd::FileError, {}, std::current_exception());
+    Finish(TDownloadEnd::FileError, std::current_exception());
     return;
   }
   Attempt();
@@ -73,70 +93,117 @@ void TBookDownload::Attempt() {
   const std::string& url = source_.Urls[address_];
   net::TTransferRequest request;
   request.Url = url;
-  if (const auto point = file_->ResumeFrom(url)) {
+  const auto point = file_->ResumeFrom(url);
+  if (point) {
     request.ResumeFrom = point->Offset;
     request.IfRange = point->Validator;
   }
-  sink_ = std::make_unique<Sink>(*file_, url, progress_);
+  sink_ = std::make_unique<Sink>(*file_, url, point, progress_);
   loop_->Start(request, *sink_, [this](const net::TTransferResult& result) { Ended(result); });
 }
 
 void TBookDownload::Ended(const net::TTransferResult& result) {
   fetched_ += result.Received;
   using net::TTransferEnd;
+  if (result.Head.Status != 0 || result.End == TTransferEnd::NoConnection) reached_ = true;
   switch (result.End) {
-    case TTransferEnd::Complete: {
-      if (file_->Size() < MinBookBytes) {
-        file_->Clear();
-        return TryAgainOrMoveOn(gbk::Literal("文件太短，不是教科书"), false);
-      }
-      if (file_->FirstBytes(kPdfMagic.size()) != kPdfMagic) {
-        file_->Clear();
-        return TryAgainOrMoveOn(gbk::Literal("不是PDF文件"), false);
-      }
-      try {
-        file_->CommitTo(source_.Book);
-      } catch (...) {
-        return Finish(TDownloadEnd::FileError, {}, std::current_exception());
-      }
-      return Finish(TDownloadEnd::Done);
-    }
+    case TTransferEnd::Complete: return Completed();
     case TTransferEnd::Refused:
-      // Only the PDF check refuses a body.
+      if (sink_->Refusal() == TFailure::RangeWrong) return StartOverOnce({TFailure::RangeWrong});
       file_->Clear();
-      return TryAgainOrMoveOn(gbk::Literal("不是PDF文件"), false);
-    case TTransferEnd::SinkFailed: return Finish(TDownloadEnd::FileError, {}, result.Error);
+      return TryAgainOrMoveOn({sink_->Refusal()}, false);
+    case TTransferEnd::SinkFailed: return Finish(TDownloadEnd::FileError, result.Error);
     case TTransferEnd::Cancelled: return Finish(TDownloadEnd::Cancelled);
-    case TTransferEnd::BadStatus:
-      if (result.Head.Status == 416 && !restartedAfter416_) {
-        // The partial file no longer fits the resource: start it over.
-        restartedAfter416_ = true;
-        file_->StartOver(source_.Urls[address_], {});
-        return Attempt();
-      }
-      return TryAgainOrMoveOn(StatusReason(result.Head.Status), TransientStatus(result.Head.Status));
-    case TTransferEnd::NoConnection: return TryAgainOrMoveOn(gbk::Literal("无法连接服务器"), true);
-    case TTransferEnd::Cut: return TryAgainOrMoveOn(gbk::Literal("传输中断"), true);
-    case TTransferEnd::Stalled: return TryAgainOrMoveOn(gbk::Literal("传输停滞"), true);
-    case TTransferEnd::Untrusted: return TryAgainOrMoveOn(gbk::Literal("服务器证书无效"), false);
-    case TTransferEnd::NotAllowed:
-    case TTransferEnd::TooLarge: return TryAgainOrMoveOn(gbk::Literal("地址无效"), false);
+    case TTransferEnd::BadStatus: {
+      const long status = result.Head.Status;
+      // 416: the partial file no longer fits the resource. A 206 the
+      // transfer would not take: a range other than the one asked for.
+      if (status == 416) return StartOverOnce({TFailure::Status, status});
+      if (status == 206) return StartOverOnce({TFailure::RangeWrong});
+      return TryAgainOrMoveOn({TFailure::Status, status}, TransientStatus(status));
+    }
+    case TTransferEnd::Unresolved: return Unreached(TFailure::Unresolved);
+    case TTransferEnd::Unreachable: return Unreached(TFailure::Unreachable);
+    case TTransferEnd::TlsFailed: return Unreached(TFailure::TlsFailed);
+    case TTransferEnd::Untrusted: return Unreached(TFailure::Untrusted);
+    case TTransferEnd::NoConnection: return TryAgainOrMoveOn({TFailure::NoReply}, true);
+    case TTransferEnd::Cut: return TryAgainOrMoveOn({TFailure::Cut}, true);
+    case TTransferEnd::Stalled: return TryAgainOrMoveOn({TFailure::Stalled}, true);
+    case TTransferEnd::NotHttps:
+      return TryAgainOrMoveOn({result.Redirects > 0 ? TFailure::RedirectNotHttps : TFailure::NotHttps}, false);
+    case TTransferEnd::TooManyRedirects: return TryAgainOrMoveOn({TFailure::TooManyRedirects}, false);
+    case TTransferEnd::BadAddress: return TryAgainOrMoveOn({TFailure::BadAddress}, false);
+    case TTransferEnd::TooLarge: return TryAgainOrMoveOn({TFailure::TooLarge}, false);
   }
 }
 
-void TBookDownload::TryAgainOrMoveOn(const std::string& reason, bool transient) {
+void TBookDownload::Completed() {
+  if (!sink_->FilledItsRange()) return StartOverOnce({TFailure::RangeWrong});
+  // Short of the length its first reply declared: a server that caps its
+  // ranges. Every range reply taken brought at least one byte, so asking
+  // for the rest ends. (No reply is taken past the length.)
+  if (const auto length = file_->Length(); length && file_->Size() != *length) return Attempt();
+  std::optional<TFailure> refused;
+  if (file_->Size() < MinBookBytes)
+    refused = TFailure::TooShort;
+  else if (file_->FirstBytes(kPdfMagic.size()) != kPdfMagic)
+    refused = TFailure::NotPdf;
+  else if (file_->LastBytes(kPdfEndWindow).find(kPdfEnd) == std::string::npos)
+    refused = TFailure::Damaged;
+  if (refused) {
+    file_->Clear();
+    return TryAgainOrMoveOn({*refused}, false);
+  }
+  try {
+    file_->CommitTo(source_.Book, source_.Urls[address_]);
+  } catch (...) {
+    return Finish(TDownloadEnd::FileError, std::current_exception());
+  }
+  Finish(TDownloadEnd::Done);
+}
+
+void TBookDownload::StartOverOnce(TCause cause) {
+  if (startedOver_) return TryAgainOrMoveOn(cause, false);
+  startedOver_ = true;
+  file_->Clear();
+  Attempt();
+}
+
+void TBookDownload::Unreached(TFailure failure) {
+  // A server that answered before in this download and now cannot be
+  // reached is restarting, or its line dropped: that passes.
+  const bool answeredBefore = reached_ && (failure == TFailure::Unresolved || failure == TFailure::Unreachable);
+  if (answeredBefore) return TryAgainOrMoveOn({failure}, true);
+  // Never reached: neither a later try nor another address on the same
+  // server would fare better, and the user should hear so at once.
+  Note({failure});
+  MoveOn(true);
+}
+
+void TBookDownload::TryAgainOrMoveOn(TCause cause, bool transient) {
+  Note(cause);
   if (transient && retries_ < retry_.Delays.size()) {
     const auto delay = retry_.Delays[retries_++];
     loop_->After(delay, [this] { Attempt(); });
     return;
   }
-  if (address_ + 1 < source_.Urls.size()) {
-    ++address_;
-    retries_ = 0;
-    restartedAfter416_ = false;
-    return Attempt();
-  }
-  Finish(TDownloadEnd::Failed, reason);
+  MoveOn(false);
+}
+
+void TBookDownload::Note(TCause cause) {
+  if (address_ == 0) firstCause_ = cause;
+}
+
+void TBookDownload::MoveOn(bool leaveServer) {
+  const std::string& current = source_.Urls[address_];
+  std::size_t next = address_ + 1;
+  while (next < source_.Urls.size() && leaveServer && net::SameServer(source_.Urls[next], current)) ++next;
+  if (next >= source_.Urls.size()) return Finish(TDownloadEnd::Failed);
+  if (!net::SameServer(source_.Urls[next], current)) reached_ = false;
+  address_ = next;
+  retries_ = 0;
+  startedOver_ = false;
+  Attempt();
 }
 
 bool TBookDownload::Continuable() const {
@@ -145,15 +212,23 @@ bool TBookDownload::Continuable() const {
   return false;
 }
 
-void TBookDownload::Finish(TDownloadEnd end, const std::string& reason, std::exception_ptr error) {
+void TBookDownload::Finish(TDownloadEnd end, std::exception_ptr error) {
   TDownloadOutcome outcome;
   outcome.End = end;
   outcome.Url = end == TDownloadEnd::Done ? source_.Urls[address_] : source_.Urls.front();
-  outcome.Reason = reason;
+  if (end == TDownloadEnd::Failed && firstCause_)
+    outcome.Reason = FailureText(firstCause_->Failure, firstCause_->Status);
   outcome.Error = std::move(error);
   outcome.Fetched = fetched_;
-  // Bytes that no later try can continue are no use to keep.
-  if (file_ && end != TDownloadEnd::Done && !Continuable()) file_->Remove();
+  if (file_ && end != TDownloadEnd::Done) {
+    // Bytes that no later try can continue are no use to keep.
+    if (Continuable()) {
+      outcome.Kept = file_->Size();
+    } else {
+      outcome.Dropped = file_->Size();
+      file_->Remove();
+    }
+  }
   sink_.reset();
   file_.reset();
   done_(outcome);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FailureReason.h"
 #include "net/FetchUrl.h"
 #include "net/TransferLoop.h"
 
@@ -42,17 +43,24 @@ struct TDownloadProgress {
 
 enum class TDownloadEnd {
   Done,       // the book is in place
-  Failed,     // no address delivered it; Reason says why the last try failed
-  Cancelled,  // given up from outside; a partial file stays for later
+  Failed,     // no address delivered it; Reason says why the first one did not
+  Cancelled,  // given up from outside; Kept says what stays for later
   FileError,  // a file could not be written; Error holds the TFileError
 };
 
 struct TDownloadOutcome {
   TDownloadEnd End = TDownloadEnd::Failed;
-  std::string Url;     // the address that delivered the book, else the first one
-  std::string Reason;  // GBK, for a failure
+  std::string Url;  // the address that delivered the book, else the first one
+  // GBK, for a failure: the first address's own cause, which the address
+  // beside it in a report stands for, whatever the alternate answered.
+  std::string Reason;
   std::exception_ptr Error;
   std::uint64_t Fetched = 0;  // body bytes received over all tries
+  // At an end other than Done: the bytes of the book left in its partial
+  // file for a later try, and those dropped because nothing can continue
+  // them (no validator, or a file system without attributes).
+  std::uint64_t Kept = 0;
+  std::uint64_t Dropped = 0;
 };
 
 // The alternate address of a book: "/assets/" in place of the first
@@ -75,12 +83,28 @@ class TBookDownload {
 
  private:
   class Sink;
+  struct TCause {
+    TFailure Failure;
+    long Status = 0;
+  };
 
   void Attempt();
   void Ended(const net::TTransferResult& result);
-  void TryAgainOrMoveOn(const std::string& reason, bool transient);
+  // A reply whose end was proven: the rest is asked for, or the whole
+  // book checked and put in place.
+  void Completed();
+  // A range reply that does not continue the partial file: its bytes are
+  // never joined; the address is asked once more without a range.
+  void StartOverOnce(TCause cause);
+  // The server could not be reached, or not trusted.
+  void Unreached(TFailure failure);
+  void TryAgainOrMoveOn(TCause cause, bool transient);
+  void Note(TCause cause);
+  // To the next address, passing over those on the current server when
+  // `leaveServer`; a failure when none is left.
+  void MoveOn(bool leaveServer);
   bool Continuable() const;
-  void Finish(TDownloadEnd end, const std::string& reason = {}, std::exception_ptr error = nullptr);
+  void Finish(TDownloadEnd end, std::exception_ptr error = nullptr);
 
   TBookSource source_;
   TRetryPolicy retry_;
@@ -91,7 +115,10 @@ class TBookDownload {
   std::unique_ptr<Sink> sink_;
   std::size_t address_ = 0;
   std::size_t retries_ = 0;
-  bool restartedAfter416_ = false;
+  bool startedOver_ = false;
+  // The current address's server has answered during this download.
+  bool reached_ = false;
+  std::optional<TCause> firstCause_;  // why the first address failed
   std::uint64_t fetched_ = 0;
 };
 

@@ -7,7 +7,8 @@
 namespace download {
 namespace {
 
-bool IsCatalogue(std::string_view target) { return target == "books.xl"; }
+// books.xl and the version file saved beside it.
+bool IsCatalogue(std::string_view target) { return target == "books.xl" || target == "books.xl.version"; }
 
 // Book names end in ".pdf"; one cut to fit ends in the hash mark instead.
 bool IsBook(std::string_view target) {

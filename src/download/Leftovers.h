@@ -7,9 +7,9 @@
 namespace download {
 
 // Removes those of them that no running program is still writing: in
-// `catalogueFolder` the save's temporaries of books.xl, in `booksFolder` the
-// private download files of PDFs. Partial files, which a later download
-// continues, stay.
+// `catalogueFolder` the save's temporaries of books.xl and its version
+// file, in `booksFolder` the private download files of PDFs. Partial files,
+// which a later download continues, stay.
 void RemoveAbandonedFiles(const std::filesystem::path& catalogueFolder, const std::filesystem::path& booksFolder);
 
 }  // namespace download

@@ -1,25 +1,69 @@
 #include "PartialFile.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 
+#include "files/FileAttributes.h"
 #include "files/FileError.h"
 #include "files/FileNames.h"
-#include "platform/FileAttributes.h"
 
 namespace download {
 namespace {
 
-// Where the bytes came from, under the name desktops use for a download's
-// origin, and what proves a later reply is the same resource.
-constexpr const char* kOriginAttribute = "user.xdg.origin.url";
+// What proves a later reply is the same resource, and how long it is.
 constexpr const char* kValidatorAttribute = "user.chengye-textbooks.validator";
+constexpr const char* kLengthAttribute = "user.chengye-textbooks.length";
 // The disk starts on the bytes every so often, so the final flush has only
 // the last of them left to wait for.
 constexpr std::uint64_t kFlushHint = 8ull << 20;
+// Each further try needs another download to finish or drop the partial
+// file between this one's open and its lock.
+constexpr int kOpenTries = 8;
 
 [[noreturn]] void Fail(TFileError::Action action, const std::filesystem::path& file) {
   throw TFileError(action, file, errno);
+}
+
+std::optional<std::uint64_t> ReadLength(const std::string& text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// The partial file at `partial`, locked and the program's own; a closed
+// file when the private file must do. `created` tells whether this call
+// made it.
+platform::TFile OpenPartial(const std::filesystem::path& partial, const std::function<void()>& betweenOpenAndLock,
+                            bool& created) {
+  for (int tries = 0; tries < kOpenTries; ++tries) {
+    created = true;
+    // Appends land at the end whatever was cut off before, without a seek
+    // per block: a block is only 8 KB, and a system call costs.
+    platform::TFile file = platform::TFile::Open(partial, platform::TOpen::AppendNew);
+    if (!file.IsOpen()) {
+      if (errno != EEXIST) Fail(TFileError::Action::Create, partial);
+      created = false;
+      file = platform::TFile::Open(partial, platform::TOpen::AppendExisting);
+      if (!file.IsOpen() && errno == ENOENT) continue;  // finished or dropped meanwhile
+      if (!file.IsOpen()) return {};                    // a link, a folder: not ours
+    }
+    if (betweenOpenAndLock) betweenOpenAndLock();
+    if (!file.TryLock()) return {};  // another download is writing it
+    // A download that held the lock until now may have renamed the file
+    // into the book's place or removed it: what this lock holds is then no
+    // partial file any more.
+    if (!file.IsNamed(partial)) continue;
+    if (created ? MarkWorkingFile(file)
+                : file.IsRegular() &&
+                      platform::AttributeState(file, WorkingFileAttribute) == platform::TAttributeState::Present)
+      return file;
+    // Made here on a file system that keeps no attributes, where it could
+    // never be continued; or found, and not provably the program's own.
+    if (created) platform::RemoveFile(partial);
+    return {};
+  }
+  return {};
 }
 
 }  // namespace
@@ -28,19 +72,19 @@ std::filesystem::path TPartialFile::PartialPathOf(const std::filesystem::path& b
   return book.parent_path() / platform::PathOfName(FitFileName(book.filename().string(), ".part"));
 }
 
-std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path& book) {
+std::unique_ptr<TPartialFile> TPartialFile::OpenFor(const std::filesystem::path& book,
+                                                    const std::function<void()>& betweenOpenAndLock) {
   const std::filesystem::path partial = PartialPathOf(book);
-  // Appends land at the end whatever was cut off before, without a seek per
-  // block: a block is only 8 KB, and a system call costs.
-  platform::TFile file = platform::TFile::Open(partial, platform::TOpen::AppendAlways);
-  if (!file.IsOpen()) Fail(TFileError::Action::Create, partial);
-  if (file.TryLock()) {
+  bool created = false;
+  platform::TFile file = OpenPartial(partial, betweenOpenAndLock, created);
+  if (file.IsOpen()) {
     const std::uint64_t size = file.Size().value_or(0);
     std::unique_ptr<TPartialFile> partialFile(new TPartialFile(std::move(file), true));
     partialFile->size_ = size;
+    partialFile->length_ = ReadLength(platform::FileAttribute(partialFile->file_, kLengthAttribute));
     return partialFile;
   }
-  return std::unique_ptr<TPartialFile>(new TPartialFile(OpenTemporaryFor(book), false));
+  return std::unique_ptr<TPartialFile>(new TPartialFile(OpenTemporaryFor(book).File, false));
 }
 
 TPartialFile::TPartialFile(platform::TFile file, bool resumable) : file_(std::move(file)), resumable_(resumable) {}
@@ -52,22 +96,28 @@ TPartialFile::~TPartialFile() {
 }
 
 std::optional<TResumePoint> TPartialFile::ResumeFrom(const std::string& url) const {
-  if (!resumable_ || size_ == 0 || platform::FileAttribute(file_, kOriginAttribute) != url) return std::nullopt;
+  if (!resumable_ || size_ == 0 || !length_ || size_ >= *length_ ||
+      platform::FileAttribute(file_, OriginAttribute) != url)
+    return std::nullopt;
   std::string validator = platform::FileAttribute(file_, kValidatorAttribute);
   if (validator.empty()) return std::nullopt;
-  return TResumePoint{size_, std::move(validator)};
+  return TResumePoint{size_, std::move(validator), *length_};
 }
 
-void TPartialFile::StartOver(const std::string& url, const std::string& validator) {
+void TPartialFile::StartOver(const std::string& url, const std::string& validator,
+                             std::optional<std::uint64_t> length) {
   Truncate();
+  length_ = length;
   if (!resumable_) return;
-  // A file system without extended attributes cannot keep a validator: its
-  // partial files are then never continued, which is safe.
-  platform::SetFileAttribute(file_, kOriginAttribute, url);
+  platform::SetFileAttribute(file_, OriginAttribute, url);
   if (validator.empty())
     platform::RemoveFileAttribute(file_, kValidatorAttribute);
   else
     platform::SetFileAttribute(file_, kValidatorAttribute, validator);
+  if (length)
+    platform::SetFileAttribute(file_, kLengthAttribute, std::to_string(*length));
+  else
+    platform::RemoveFileAttribute(file_, kLengthAttribute);
 }
 
 void TPartialFile::Append(const char* data, std::size_t size) {
@@ -86,13 +136,23 @@ std::string TPartialFile::FirstBytes(std::size_t count) const {
   return bytes;
 }
 
-void TPartialFile::CommitTo(const std::filesystem::path& book) {
-  if (resumable_) platform::RemoveFileAttribute(file_, kValidatorAttribute);
+std::string TPartialFile::LastBytes(std::size_t count) const {
+  const std::uint64_t from = size_ > count ? size_ - count : 0;
+  std::string bytes(static_cast<std::size_t>(size_ - from), '\0');
+  bytes.resize(file_.ReadAt(from, bytes.data(), bytes.size()).value_or(0));
+  return bytes;
+}
+
+void TPartialFile::CommitTo(const std::filesystem::path& book, const std::string& url) {
+  platform::SetFileAttribute(file_, OriginAttribute, url);
   if (!file_.Flush()) Fail(TFileError::Action::Write, book);
   // Renamed while still locked, so nobody takes the name for a partial
   // file of their own in between.
-  if (!platform::RenameOver(file_.Path(), book)) Fail(TFileError::Action::Create, book);
+  if (!file_.RenameOver(book)) Fail(TFileError::Action::Create, book);
   gone_ = true;
+  platform::RemoveFileAttribute(file_, WorkingFileAttribute);
+  platform::RemoveFileAttribute(file_, kValidatorAttribute);
+  platform::RemoveFileAttribute(file_, kLengthAttribute);
   // Closed at once: Windows lets no other rename replace a file while it is
   // open, and another download of the book may be about to.
   file_.Close();
@@ -100,9 +160,11 @@ void TPartialFile::CommitTo(const std::filesystem::path& book) {
 
 void TPartialFile::Clear() {
   Truncate();
+  length_.reset();
   if (!resumable_) return;
-  platform::RemoveFileAttribute(file_, kOriginAttribute);
+  platform::RemoveFileAttribute(file_, OriginAttribute);
   platform::RemoveFileAttribute(file_, kValidatorAttribute);
+  platform::RemoveFileAttribute(file_, kLengthAttribute);
 }
 
 void TPartialFile::Remove() {

@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <string>
 
+#include "FileAttributes.h"
 #include "FileError.h"
 #include "FileNames.h"
 
 // Locked until it is renamed or removed: a start of the program that clears
 // away abandoned temporaries leaves this one alone.
 TAtomicFile::TAtomicFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(OpenTemporaryFor(target_)) {}
+    : target_(std::move(target)), temporary_(OpenTemporaryFor(target_).File) {}
 
 TAtomicFile::~TAtomicFile() { Discard(); }
 
@@ -24,8 +25,10 @@ void TAtomicFile::Write(const void* data, std::size_t size) {
 void TAtomicFile::Commit() {
   if (!temporary_.Flush()) throw TFileError(TFileError::Action::Write, target_, errno);
   // Renamed while still open, so the lock covers it until it has its name.
-  if (!platform::RenameOver(temporary_.Path(), target_)) throw TFileError(TFileError::Action::Create, target_, errno);
+  if (!temporary_.RenameOver(target_)) throw TFileError(TFileError::Action::Create, target_, errno);
   committed_ = true;
+  // A finished file is no working file of the program's any more.
+  platform::RemoveFileAttribute(temporary_, WorkingFileAttribute);
   if (!temporary_.Close()) throw TFileError(TFileError::Action::Write, target_, errno);
 }
 

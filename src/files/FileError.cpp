@@ -10,6 +10,7 @@ const char* Verb(TFileError::Action action) {
     case TFileError::Action::CreateFolder: return "无法创建文件夹";
     case TFileError::Action::Open: return "无法打开文件";
     case TFileError::Action::Write: return "无法写入文件";
+    case TFileError::Action::Remove: return "无法删除文件";
   }
   return "";
 }

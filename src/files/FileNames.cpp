@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FileAttributes.h"
 #include "FileError.h"
 
 namespace {
 
 constexpr std::size_t kNameMax = 255;
+// What tells the program's temporary files from other programs' (rsync and
+// editors name theirs "." + name + "." + random characters too).
+constexpr std::string_view kTemporaryMark = ".chengye-";
 constexpr std::string_view kRandomPart = "XXXXXX";
 
 // A UTF-8 continuation byte never starts a character.
@@ -16,21 +20,26 @@ bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
 
 bool IsRandomCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// For "." + target + "." + six random characters, the target; empty for
-// anything else.
+// For "." + target + the mark + six random characters, the target; empty
+// for anything else.
 std::string_view TargetOfTemporary(std::string_view name) {
-  if (name.size() < 2 + kRandomPart.size() + 1 || name.front() != '.') return {};
-  const std::string_view random = name.substr(name.size() - kRandomPart.size());
-  for (const char c : random)
+  const std::size_t tail = kTemporaryMark.size() + kRandomPart.size();
+  if (name.size() < 2 + tail || name.front() != '.') return {};
+  for (const char c : name.substr(name.size() - kRandomPart.size()))
     if (!IsRandomCharacter(c)) return {};
-  if (name[name.size() - kRandomPart.size() - 1] != '.') return {};
-  return name.substr(1, name.size() - kRandomPart.size() - 2);
+  if (name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return {};
+  return name.substr(1, name.size() - tail - 1);
 }
 
-// Nobody holds it: the writer that made it is gone.
-bool Abandoned(const std::filesystem::path& file) {
+// Removes `file` when it is one of the program's working files (where the
+// file system keeps attributes, its name alone does not prove that) and no
+// running writer holds it.
+bool RemoveIfAbandoned(const std::filesystem::path& file) {
   platform::TFile open = platform::TFile::Open(file, platform::TOpen::Inspect);
-  return open.IsOpen() && open.TryLock();
+  // Still locked when removed: nobody takes it up meanwhile.
+  return open.IsOpen() && open.IsRegular() &&
+         platform::AttributeState(open, WorkingFileAttribute) != platform::TAttributeState::Absent && open.TryLock() &&
+         platform::RemoveFile(file);
 }
 
 // FNV-1a: the same name must give the same mark in every run and program.
@@ -53,7 +62,7 @@ std::string FitWithin(std::string_view name, std::string_view suffix, std::size_
 std::filesystem::path TemporaryPrefix(const std::filesystem::path& target) {
   // The leading dot takes one byte of the limit, the random part six more.
   std::string name = ".";
-  name += FitWithin(target.filename().string(), std::string(".").append(kRandomPart), kNameMax - 1);
+  name += FitWithin(target.filename().string(), std::string(kTemporaryMark) + std::string(kRandomPart), kNameMax - 1);
   name.resize(name.size() - kRandomPart.size());
   return platform::PathOfName(name);
 }
@@ -62,11 +71,12 @@ std::filesystem::path TemporaryPrefix(const std::filesystem::path& target) {
 
 std::string FitFileName(std::string_view name, std::string_view suffix) { return FitWithin(name, suffix, kNameMax); }
 
-platform::TFile OpenTemporaryFor(const std::filesystem::path& target) {
+TTemporaryFile OpenTemporaryFor(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   platform::TFile file = platform::TFile::OpenUnique(folder, TemporaryPrefix(target));
   if (!file.IsOpen()) throw TFileError(TFileError::Action::Create, target, errno);
-  return file;
+  const bool marked = MarkWorkingFile(file);
+  return {std::move(file), marked};
 }
 
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOurs)(std::string_view targetName)) {
@@ -76,9 +86,7 @@ int RemoveAbandonedTemporaries(const std::filesystem::path& folder, bool (*isOur
     const std::string name = entry.path().filename().string();
     const std::string_view target = TargetOfTemporary(name);
     if (target.empty() || !isOurs(target)) continue;
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError) || !Abandoned(entry.path())) continue;
-    if (platform::RemoveFile(entry.path())) ++removed;
+    if (RemoveIfAbandoned(entry.path())) ++removed;
   }
   return removed;
 }

@@ -4,12 +4,14 @@
 #include <cstring>
 
 std::string SystemReason(int errorNumber) {
+  // Windows' C library knows neither quotas (EDQUOT) nor busy program files
+  // (ETXTBSY).
   switch (errorNumber) {
     case EACCES: return "没有权限";
     case EPERM: return "不允许这样操作";
     case EROFS: return "文件系统只读";
     case ENOSPC: return "磁盘空间不足";
-#ifdef EDQUOT  // Windows counts a quota's end as a full disk
+#ifdef EDQUOT
     case EDQUOT: return "超出磁盘配额";
 #endif
     case EFBIG: return "文件超出允许的大小";
@@ -21,8 +23,10 @@ std::string SystemReason(int errorNumber) {
     case ELOOP: return "符号链接太多层";
     case EMFILE:
     case ENFILE: return "打开的文件太多";
-    case EBUSY:
-    case ETXTBSY: return "文件正被占用";
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+    case EBUSY: return "文件正被占用";
     case EIO: return "读写出错";
     case ENOMEM: return "内存不足";
     default: return std::strerror(errorNumber);

@@ -18,13 +18,18 @@ void EnsureCurlGlobal() { static const CurlGlobal global; }
 // Collects a body in memory, telling the caller its running total.
 class MemorySink final : public TReplySink {
  public:
-  MemorySink(std::size_t padding, const TFetchHooks& hooks, TWaiter& waiter)
-      : padding_(padding), hooks_(hooks), waiter_(waiter) {}
+  MemorySink(std::size_t padding, std::uint64_t maxBody, const TFetchHooks& hooks, TWaiter& waiter)
+      : padding_(padding), maxBody_(maxBody), hooks_(hooks), waiter_(waiter) {}
 
   bool Head(const TReplyHead& head) override {
-    // Room for the whole body at once: growing a buffer of megabytes step by
-    // step costs more than receiving it.
-    if (head.ContentLength) body_.reserve(static_cast<std::size_t>(*head.ContentLength) + padding_);
+    // Room for the whole body at once: a buffer that grows as the body
+    // comes copies it at every step and holds two copies while it does, and
+    // fresh pages cost more than receiving them. A plain body's length says
+    // how much; a coded one's says nothing of what it decodes to, so it gets
+    // room for the most it may decode to, which takes memory only where the
+    // body fills it.
+    const std::uint64_t room = head.ContentLength && !head.Encoded() ? *head.ContentLength : maxBody_;
+    body_.reserve(static_cast<std::size_t>(room) + padding_);
     return true;
   }
 
@@ -34,10 +39,15 @@ class MemorySink final : public TReplySink {
     return true;
   }
 
-  std::string& Contents() { return body_; }
+  // The whole body, with the padding behind it.
+  std::string Take() {
+    body_.reserve(body_.size() + padding_);
+    return std::move(body_);
+  }
 
  private:
   std::size_t padding_;
+  std::uint64_t maxBody_;
   const TFetchHooks& hooks_;
   TWaiter& waiter_;
   std::string body_;
@@ -74,14 +84,13 @@ std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding,
   std::optional<std::string> body;
   std::optional<MemorySink> sink;
   RunAside(settings, hooks, [&](TTransferLoop& loop, TWaiter& waiter) {
-    sink.emplace(padding, hooks, waiter);
+    sink.emplace(padding, settings.MaxTextBody, hooks, waiter);
     TTransferRequest request;
     request.Url = Url;
     request.MaxBody = settings.MaxTextBody;
+    request.Coding = settings.CompressText ? TBodyCoding::Decoded : TBodyCoding::Identity;
     loop.Start(request, *sink, [&](const TTransferResult& result) {
-      if (result.End != TTransferEnd::Complete) return;
-      body = std::move(sink->Contents());
-      body->reserve(body->size() + padding);
+      if (result.End == TTransferEnd::Complete) body = sink->Take();
     });
   });
   return body;

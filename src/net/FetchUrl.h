@@ -30,12 +30,13 @@ struct TFetchHooks {
 };
 
 // Fetches `Url` (https only; redirects only to https) into memory: the
-// body's bytes as they came, for a reader that converts what it keeps, with
+// body's bytes as they came, decoded from the content coding asked for
+// (settings.CompressText), for a reader that converts what it keeps, with
 // at least `padding` bytes of spare capacity behind them (a parser that
 // reads past the end then needs no copy). nullopt for a failed fetch: no
 // connection, a refused or non-https URL, a status other than 200, a
-// transfer cut short, stalled or cancelled, or a body over the settings'
-// MaxTextBody.
+// transfer cut short, stalled or cancelled, a coded body that does not
+// decode, or a body that decodes to more than the settings' MaxTextBody.
 std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
                                     const TFetchHooks& hooks);
 

@@ -1,5 +1,7 @@
 #include "ReplyHeadReader.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
 #include <optional>
 #include <string>
@@ -46,25 +48,42 @@ void ReadContentRange(std::string_view value, TReplyHead& head) {
   const std::size_t slash = value.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return;
   head.RangeStart = ReadUnsigned(Trim(value.substr(0, dash)));
+  head.RangeEnd = ReadUnsigned(Trim(value.substr(dash + 1, slash - dash - 1)));
   head.RangeTotal = ReadUnsigned(Trim(value.substr(slash + 1)));
+}
+
+// A strong entity tag: quoted, without the weak mark "W/".
+bool IsStrongTag(std::string_view tag) { return tag.size() >= 2 && tag.front() == '"' && tag.back() == '"'; }
+
+// Seconds since the epoch of an HTTP date, in any of the three forms
+// RFC 9110 5.6.7 allows.
+std::optional<long long> ReadHttpDate(const std::string& date) {
+  if (date.empty()) return std::nullopt;
+  const time_t seconds = curl_getdate(date.c_str(), nullptr);
+  if (seconds < 0) return std::nullopt;
+  return static_cast<long long>(seconds);
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> TReplyHead::ResourceLength() const { return Status == 206 ? RangeTotal : ContentLength; }
 
-std::string TReplyHead::Validator() const { return !ETag.empty() ? ETag : LastModified; }
+std::string TReplyHead::IfRangeValidator() const {
+  if (!ETag.empty()) return IsStrongTag(ETag) ? ETag : std::string();
+  const auto modified = ReadHttpDate(LastModified);
+  const auto sent = ReadHttpDate(Date);
+  if (modified && sent && *modified + 1 <= *sent) return LastModified;
+  return {};
+}
 
-std::string EncodeBlanks(const std::string& url) {
-  std::string out;
-  out.reserve(url.size());
-  for (const char c : url) {
-    if (c == ' ')
-      out += "%20";
-    else
-      out += c;
-  }
-  return out;
+bool TReplyHead::AnswersRangeFrom(std::uint64_t from) const {
+  if (Status != 206 || RangeStart != from || !RangeEnd || *RangeEnd < from) return false;
+  if (RangeTotal && *RangeEnd >= *RangeTotal) return false;
+  return !ContentLength || *ContentLength == *RangeEnd - from + 1;
+}
+
+bool TReplyHead::Encoded() const {
+  return !ContentEncoding.empty() && !(ContentEncoding.size() == 8 && HasPrefixNoCase(ContentEncoding, "identity"));
 }
 
 // One request on its easy handle: the reply's head as it arrives, the body
@@ -94,6 +113,10 @@ void TReplyHeadReader::Line(std::string_view line) {
     head_.ETag = std::string(value);
   else if (is("Last-Modified"))
     head_.LastModified = std::string(value);
+  else if (is("Date"))
+    head_.Date = std::string(value);
+  else if (is("Content-Encoding"))
+    head_.ContentEncoding = std::string(value);
   else if (is("Transfer-Encoding"))
     chunked_ = ContainsNoCase(value, "chunked");
   else if (is("Location") && head_.Status >= 300 && head_.Status < 400)

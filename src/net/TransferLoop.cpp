@@ -28,17 +28,26 @@ constexpr long kReceiveBufferSize = 64L * 1024;
 // The loop looks at the stall rule at least this often.
 constexpr std::chrono::milliseconds kLongestPoll{1000};
 
-TTransferEnd EndOfTransportError(CURLcode code, bool replyStarted) {
+// `connected`: a TLS session stood; `replied`: a reply's status line came.
+TTransferEnd EndOfTransportError(CURLcode code, bool connected, bool replied) {
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_TOO_MANY_REDIRECTS:
-    case CURLE_URL_MALFORMAT: return TTransferEnd::NotAllowed;
+    case CURLE_UNSUPPORTED_PROTOCOL: return TTransferEnd::NotHttps;
+    case CURLE_TOO_MANY_REDIRECTS: return TTransferEnd::TooManyRedirects;
+    case CURLE_URL_MALFORMAT: return TTransferEnd::BadAddress;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return TTransferEnd::Untrusted;
-    case CURLE_PARTIAL_FILE: return TTransferEnd::Cut;
-    default: return replyStarted ? TTransferEnd::Cut : TTransferEnd::NoConnection;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return TTransferEnd::Unresolved;
+    case CURLE_COULDNT_CONNECT: return TTransferEnd::Unreachable;
+    case CURLE_SSL_CONNECT_ERROR: return TTransferEnd::TlsFailed;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING: return TTransferEnd::Cut;
+    default:
+      if (replied) return TTransferEnd::Cut;
+      // The connect timeout strikes before any session stands.
+      return connected ? TTransferEnd::NoConnection : TTransferEnd::Unreachable;
   }
 }
 
@@ -56,6 +65,7 @@ class TTransferLoop::Transfer {
         stall_(settings.StallWindow, settings.StallBytes) {
     if (!easy_) throw std::bad_alloc();
     headers_ = curl_slist_append(nullptr, "Accept: */*");
+    if (request.Coding == TBodyCoding::Identity) headers_ = curl_slist_append(headers_, "Accept-Encoding: identity");
     if (request.ResumeFrom > 0) {
       range_ = std::to_string(request.ResumeFrom) + "-";
       if (!request.IfRange.empty()) headers_ = curl_slist_append(headers_, ("If-Range: " + request.IfRange).c_str());
@@ -77,6 +87,9 @@ class TTransferLoop::Transfer {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     if (!range_.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range_.c_str());
+    // "" offers every coding this libcurl decodes, whatever it was built
+    // with (zlib alone on Windows).
+    if (request.Coding == TBodyCoding::Decoded) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     if (share) curl_easy_setopt(e, CURLOPT_SHARE, share->Handle());
     platform::UseTlsTrust(e, settings.ExtraCaBundle);
   }
@@ -101,9 +114,12 @@ class TTransferLoop::Transfer {
     } else if (code == CURLE_OK) {
       result.End = EndUnproven() ? TTransferEnd::Cut : TTransferEnd::Complete;
     } else {
-      result.End = EndOfTransportError(code, headDelivered_ || head_.Status != 0);
+      curl_off_t connectTime = 0;
+      curl_easy_getinfo(easy_, CURLINFO_APPCONNECT_TIME_T, &connectTime);
+      result.End = EndOfTransportError(code, connectTime > 0, headDelivered_ || head_.Status != 0);
       result.Detail = error_[0] != '\0' ? error_.data() : curl_easy_strerror(code);
     }
+    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &result.Redirects);
     return result;
   }
 
@@ -169,15 +185,17 @@ class TTransferLoop::Transfer {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     head_.Status = status;
-    // A 206 only answers a range the program asked for itself, and only from
-    // where it asked.
-    const bool wanted = status == 200 || (status == 206 && request_.ResumeFrom > 0 &&
-                                          head_.RangeStart.value_or(0) == request_.ResumeFrom);
+    // A 206 only answers a range the program asked for itself, and only
+    // with exactly the bytes it asked for.
+    const bool wanted =
+        status == 200 || (status == 206 && request_.ResumeFrom > 0 && head_.AnswersRangeFrom(request_.ResumeFrom));
     if (!wanted) {
       abortedAs_ = TTransferEnd::BadStatus;
       return false;
     }
-    if (head_.ContentLength.value_or(0) > request_.MaxBody) {
+    // A coded body's length is no measure of what it decodes to: that is
+    // counted as it arrives.
+    if (!head_.Encoded() && head_.ContentLength.value_or(0) > request_.MaxBody) {
       abortedAs_ = TTransferEnd::TooLarge;
       return false;
     }

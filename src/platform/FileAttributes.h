@@ -1,17 +1,19 @@
 #pragma once
-// Named values the program keeps with a file it is working on: where a
-// partial download's bytes came from and what proves a later reply is the
-// same resource.
+// Named values the program keeps with a file: its mark on the files it is
+// still working on, where a download's bytes came from, and what proves a
+// later reply is the same resource.
 //
-// Linux: the file's extended attributes, which stay with it through a
-// rename. Some file systems keep none (FAT, ramfs): there a setter fails
-// quietly and says so, and what the values would have allowed (continuing
-// a download) does not happen.
+// Linux: the file's extended attributes. Some file systems keep none (FAT,
+// ramfs): there a setter fails quietly and says so, and what the values
+// would have allowed (continuing a download, telling the program's files
+// from others) does not happen.
 //
 // Windows: a hidden file beside it, "<name>.chengye-attributes" (an NTFS
-// stream would not survive a copy to a stick, and wine keeps none). A file
-// that is renamed (RenameOver) or removed (RemoveFile) loses it: a
-// finished file carries none.
+// stream would not survive a copy to a stick, and wine keeps none). Like
+// extended attributes, they follow a file that TFile::RenameOver or
+// RenameNew renames, and go with one that RemoveFile removes. A file that
+// another program renames or removes leaves them behind, and a file put
+// under its old name by hand would seem to carry them.
 
 #include <filesystem>
 #include <string>

@@ -67,6 +67,8 @@ class TFile {
   // Whether `path` names this very file now: one that was renamed away or
   // removed since it was opened has lost its name.
   bool IsNamed(const std::filesystem::path& path) const;
+  // RenameOver(Path(), to), after which Path() is `to`.
+  bool RenameOver(const std::filesystem::path& to);
   // Waits until what was written is on the disk.
   bool Flush();
   // Lets the disk start on bytes already written, while more arrive, so
@@ -98,9 +100,19 @@ class TFile {
 };
 
 // Renames `from` over `to`, which may be an open file's name: `to` then
-// names what `from` did, in one step.
+// names what `from` did, in one step, with its attributes.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to`, with its attributes, never over a file there:
+// fails with EEXIST when `to` is taken, and with EINVAL where the file
+// system cannot promise that (NFS on Linux).
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the file with its attributes.
 bool RemoveFile(const std::filesystem::path& file);
+
+// Whether this system's file names may not hold the ASCII character `c`,
+// besides the ones the program keeps out of every name (/ \ : and control
+// characters): none on Linux; " * < > | ? on Windows.
+bool ForbiddenInNames(char c);
 
 // The path of one file name the program built (UTF-8, no separators: the
 // cleaned name of a book, a temporary file's name). Linux takes it as it

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -26,11 +27,14 @@
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
 #include "WindowFonts.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Import.h"
 #include "catalogue/Preview.h"
+#include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "files/FileError.h"
 #include "net/ConnectionShare.h"
@@ -51,6 +55,18 @@ constexpr int kPanel3Margin = 500;
 const char* const kLogHint =
     "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
     "或把/assets/替换成/assets_document/  复制链接到浏览器上下载";
+
+// Clears a flag when the work it marks ends, by an error too.
+class TRunningMark {
+ public:
+  explicit TRunningMark(bool& running) : running_(running) { running_ = true; }
+  ~TRunningMark() { running_ = false; }
+  TRunningMark(const TRunningMark&) = delete;
+  TRunningMark& operator=(const TRunningMark&) = delete;
+
+ private:
+  bool& running_;
+};
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -197,6 +213,8 @@ void TfrmMain::ConnectHandlers() {
   connect(btnOpen, &QPushButton::clicked, this, [this] { Guard([this] { btnOpenClick(); }); });
   for (QPushButton* button : {btnNext, btnPre})
     connect(button, &QPushButton::clicked, this, [this, button] { Guard([this, button] { btnNextClick(button); }); });
+  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(refresh, &QShortcut::activated, this, [this] { Guard([this] { RefreshCatalogue(); }); });
 }
 
 void TfrmMain::StartBrowser() {
@@ -244,17 +262,43 @@ void TfrmMain::FormClose() {
   // good. Row 1 holds a title only once books were listed; an empty list
   // must not overwrite a catalogue saved earlier.
   if (!catalogueWhole_ || sgBooks->Cells(1, 1).empty()) return;
-  MakeCatalogueFolder(settings_.Places);
-  SaveBooks(*books_, settings_.Places.CatalogueFolder / BooksFileName);
+  SaveCatalogue(*books_, catalogueVersion_, settings_.Places);
 }
 
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
-  const TStartupLoad load = RunStartupLoad(
+  const TRunningMark running(loading_);
+  TStartupLoad load = RunStartupLoad(
       *books_, settings_.Places.CatalogueFolder,
       [this](const TLoadEvents& events) { return ImportFromService(events); }, listing_.LoadEvents(*books_));
   listing_.LoadEnded(*books_, load);
   catalogueWhole_ = load.Whole();
+  catalogueVersion_ = std::move(load.VersionFile);
+}
+
+void TfrmMain::RefreshCatalogue() {
+  // The catalogue being read would be read twice over.
+  if (loading_ || Timer1->isActive()) {
+    SetStatusText(2, gbk::Literal("书目正在读取，请稍候"));
+    return;
+  }
+  const TRunningMark running(loading_);
+  net::TConnectionShare connection;
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
+    return FetchCatalogueFile(url, padding, connection);
+  };
+  // A table that is not whole came from a failed import: any version is
+  // new to it.
+  TRefreshResult refreshed = ::RefreshCatalogue(catalogueWhole_ ? catalogueVersion_ : std::nullopt,
+                                                settings_.CatalogueHost, fetch, listing_.ActivityEvents());
+  if (refreshed.End != TRefreshResult::TEnd::Replaced) return;
+  // Every command takes what it needs of the table before it waits, so a
+  // download started from the old list, running below this handler, holds
+  // nothing of the table freed here.
+  books_ = std::move(refreshed.Books);
+  catalogueVersion_ = std::move(refreshed.VersionFile);
+  catalogueWhole_ = true;
+  listing_.ShowReplaced(*books_);
 }
 
 TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
@@ -315,26 +359,29 @@ void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
 void TfrmMain::btnOpenClick() {
   const auto n = SelectedBook();
   if (!n) return;
-  const int r = sgBooks->Row();
   SetStatusText(2, gbk::Literal("下载中 ... "));
   const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
-  const std::filesystem::path local =
-      LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks->Cells(2, r));
+  const std::vector<std::string> addresses = {url, download::AlternateAddress(url)};
+  // Named over the catalogue as it stands now, which an import may still
+  // be filling: the companion names the same table the same way.
+  const TBookNames names(*books_);
+  const std::filesystem::path local = settings_.Places.BooksFolder / names.NameOf(*n);
 
   std::string delivered = url;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(local, ec)) {
+  if (!std::filesystem::is_regular_file(local, ec) &&
+      !download::AdoptFormerFile(local, names.FormerNamesOf(*n), addresses)) {
     std::filesystem::create_directories(local.parent_path(), ec);
     SetPanel(3, FromPath(local));
     RepaintStatus();
-    const download::TDownloadOutcome outcome = DownloadBook({{url, download::AlternateAddress(url)}, local});
+    const download::TDownloadOutcome outcome = DownloadBook({addresses, local});
     switch (outcome.End) {
       case download::TDownloadEnd::Done: delivered = outcome.Url; break;
       case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);
       case download::TDownloadEnd::Cancelled: return;  // the window is closing
       case download::TDownloadEnd::Failed:
-        SetStatusText(2, gbk::Literal("下载失败"));
+        SetStatusText(2, gbk::Literal("下载失败：") + outcome.Reason);
         SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + url));
         moLog->InsertLine(0, FromGbk(url));
         return;

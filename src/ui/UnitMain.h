@@ -93,6 +93,9 @@ class TfrmMain : public QWidget, public TCatalogueView {
   void btnPreviewClick();
   void WebBrowser1NewWindow2(bool& Cancel);
   void FormResize();
+  // F5: the service's catalogue again, when it has a new one. The old list
+  // stays in use until a whole new catalogue replaces it.
+  void RefreshCatalogue();
 
   // TCatalogueView: what the catalogue code writes into the window.
   void SetCell(int column, int row, std::string_view text) override;
@@ -144,9 +147,13 @@ class TfrmMain : public QWidget, public TCatalogueView {
   int curPage_ = 0;
   TEventLoopWaiter waiter_;
   net::TCancelSource cancel_;
-  // Set once the start-up load has filled the table with a whole catalogue,
-  // the only kind the close saves.
+  // Set once the start-up load or a refresh has filled the table with a
+  // whole catalogue, the only kind the close saves.
   bool catalogueWhole_ = false;
+  // The version file the table came from; none when unknown.
+  std::optional<std::string> catalogueVersion_;
+  // The start-up load or a refresh is running, further down the stack.
+  bool loading_ = false;
   // A close was refused because the save failed: the next close goes.
   bool saveRefused_ = false;
   bool onScreen_ = false;  // mapped and framed by the window manager

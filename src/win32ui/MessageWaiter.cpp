@@ -7,9 +7,10 @@ int quitCode = 0;
 
 }  // namespace
 
-void TMessageWaiter::Attach(HWND window, UINT message) {
+void TMessageWaiter::Attach(HWND window, UINT message, std::function<bool(MSG&)> preTranslate) {
   window_ = window;
   message_ = message;
+  preTranslate_ = std::move(preTranslate);
 }
 
 void TMessageWaiter::Post(std::function<void()> task) {
@@ -45,8 +46,7 @@ void TMessageWaiter::WaitUntil(const std::function<bool()>& done) {
       quitCode = static_cast<int>(message.wParam);
       continue;
     }
-    // Tab moves through the window's controls here too.
-    if (window_ && IsDialogMessageW(window_, &message)) continue;
+    if (preTranslate_ && preTranslate_(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -14,8 +14,9 @@
 class TMessageWaiter final : public net::TWaiter {
  public:
   // Tasks arrive as `message` to `window`, whose procedure hands that
-  // message to RunPosted.
-  void Attach(HWND window, UINT message);
+  // message to RunPosted. `preTranslate` sees every other message first, as
+  // the program's own loop lets it, and may take it.
+  void Attach(HWND window, UINT message, std::function<bool(MSG&)> preTranslate);
 
   void Post(std::function<void()> task) override;
   // A request to end the program that comes meanwhile is held until the
@@ -25,6 +26,7 @@ class TMessageWaiter final : public net::TWaiter {
 
  private:
   HWND window_ = nullptr;
+  std::function<bool(MSG&)> preTranslate_;
   UINT message_ = 0;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;

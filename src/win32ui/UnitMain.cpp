@@ -11,14 +11,19 @@
 #include "ErrorBox.h"
 #include "WideText.h"
 #include "WindowFonts.h"
+#include "catalogue/BookNames.h"
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/Download.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Import.h"
 #include "catalogue/Preview.h"
+#include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "files/FileError.h"
 #include "net/ConnectionShare.h"
+#include "platform/Files.h"
 #include "text/CodePage.h"
 #include "text/TextToInt.h"
 
@@ -76,6 +81,18 @@ constexpr TPlace kPrevious{841, 10, 97, 33};
 // How many items a drop-down list shows before it scrolls.
 constexpr int kDropDownItems = 8;
 constexpr int kItemHeight = 12;
+
+// Clears a flag when the work it marks ends, by an error too.
+class TRunningMark {
+ public:
+  explicit TRunningMark(bool& running) : running_(running) { running_ = true; }
+  ~TRunningMark() { running_ = false; }
+  TRunningMark(const TRunningMark&) = delete;
+  TRunningMark& operator=(const TRunningMark&) = delete;
+
+ private:
+  bool& running_;
+};
 
 std::wstring Utf8(const char* text) { return wide_text::FromUtf8(text); }
 
@@ -162,10 +179,11 @@ void TfrmMain::Create(int showCommand) {
   frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, left, top, width, height, nullptr,
                              nullptr, type.hInstance, this);
   error_box::SetOwner(frmMain_);
-  waiter_.Attach(frmMain_, kPostedTask);
+  waiter_.Attach(frmMain_, kPostedTask, [this](MSG& message) { return PreTranslate(message); });
   BuildControls();
   error_box::Guard([this] { FormCreate(); });
   SetTimer(frmMain_, kTimer1, 1000, nullptr);
+  timerRunning_ = true;
   ShowWindow(frmMain_, showCommand);
   UpdateWindow(frmMain_);
 }
@@ -306,8 +324,7 @@ void TfrmMain::FormClose() {
   // good. Row 1 holds a title only once books were listed; an empty list
   // must not overwrite a catalogue saved earlier.
   if (!catalogueWhole_ || sgBooks.Cells(1, 1).empty()) return;
-  MakeCatalogueFolder(settings_.Places);
-  SaveBooks(*books_, settings_.Places.CatalogueFolder / BooksFileName);
+  SaveCatalogue(*books_, catalogueVersion_, settings_.Places);
 }
 
 void TfrmMain::CloseRequested() {
@@ -337,11 +354,39 @@ void TfrmMain::CloseRequested() {
 
 void TfrmMain::Timer1Timer() {
   KillTimer(frmMain_, kTimer1);
-  const TStartupLoad load = RunStartupLoad(
+  timerRunning_ = false;
+  const TRunningMark running(loading_);
+  TStartupLoad load = RunStartupLoad(
       *books_, settings_.Places.CatalogueFolder,
       [this](const TLoadEvents& events) { return ImportFromService(events); }, listing_.LoadEvents(*books_));
   listing_.LoadEnded(*books_, load);
   catalogueWhole_ = load.Whole();
+  catalogueVersion_ = std::move(load.VersionFile);
+}
+
+void TfrmMain::RefreshCatalogue() {
+  // The catalogue being read would be read twice over.
+  if (loading_ || timerRunning_) {
+    SetStatusText(2, gbk::Literal("书目正在读取，请稍候"));
+    return;
+  }
+  const TRunningMark running(loading_);
+  net::TConnectionShare connection;
+  const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
+    return FetchCatalogueFile(url, padding, connection);
+  };
+  // A table that is not whole came from a failed import: any version is
+  // new to it.
+  TRefreshResult refreshed = ::RefreshCatalogue(catalogueWhole_ ? catalogueVersion_ : std::nullopt,
+                                                settings_.CatalogueHost, fetch, listing_.ActivityEvents());
+  if (refreshed.End != TRefreshResult::TEnd::Replaced) return;
+  // Every command takes what it needs of the table before it waits, so a
+  // download started from the old list, running below this handler, holds
+  // nothing of the table freed here.
+  books_ = std::move(refreshed.Books);
+  catalogueVersion_ = std::move(refreshed.VersionFile);
+  catalogueWhole_ = true;
+  listing_.ShowReplaced(*books_);
 }
 
 TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
@@ -400,26 +445,29 @@ void TfrmMain::WritePage(int book, const std::string& pageFile) {
 void TfrmMain::btnOpenClick() {
   const auto n = SelectedBook();
   if (!n) return;
-  const int r = sgBooks.Row();
   SetStatusText(2, gbk::Literal("下载中 ... "));
   const TBookInfo& book = (*books_)[*n];
   const std::string url = PdfUrl(settings_.ResourceHost, book.Id.View());
-  const std::filesystem::path local =
-      LocalPdfPath(settings_.Places.BooksFolder, book.Title.View(), sgBooks.Cells(2, r));
+  const std::vector<std::string> addresses = {url, download::AlternateAddress(url)};
+  // Named over the catalogue as it stands now, which an import may still
+  // be filling: the companion names the same table the same way.
+  const TBookNames names(*books_);
+  const std::filesystem::path local = settings_.Places.BooksFolder / platform::PathOfName(names.NameOf(*n));
 
   std::string delivered = url;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(local, ec)) {
+  if (!std::filesystem::is_regular_file(local, ec) &&
+      !download::AdoptFormerFile(local, names.FormerNamesOf(*n), addresses)) {
     std::filesystem::create_directories(local.parent_path(), ec);
     SetPanel(3, local.wstring());
     RepaintStatus();
-    const download::TDownloadOutcome outcome = DownloadBook({{url, download::AlternateAddress(url)}, local});
+    const download::TDownloadOutcome outcome = DownloadBook({addresses, local});
     switch (outcome.End) {
       case download::TDownloadEnd::Done: delivered = outcome.Url; break;
       case download::TDownloadEnd::FileError: std::rethrow_exception(outcome.Error);
       case download::TDownloadEnd::Cancelled: return;  // the window is closing
       case download::TDownloadEnd::Failed:
-        SetStatusText(2, gbk::Literal("下载失败"));
+        SetStatusText(2, gbk::Literal("下载失败：") + outcome.Reason);
         SetStatusText(3, gbk::Literal("下载失败 ") + url);
         moLog.InsertLine(0, wide_text::FromGbk(url));
         return;
@@ -447,6 +495,15 @@ void TfrmMain::OpenBook(const std::filesystem::path& book) {
     return;
   }
   throw TFileError(TFileError::Action::Open, book, static_cast<int>(GetLastError()));
+}
+
+bool TfrmMain::PreTranslate(MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && message.hwnd &&
+      GetAncestor(message.hwnd, GA_ROOT) == frmMain_) {
+    error_box::Guard([this] { RefreshCatalogue(); });
+    return true;
+  }
+  return IsDialogMessageW(frmMain_, &message) != 0;
 }
 
 void TfrmMain::FormResize() {

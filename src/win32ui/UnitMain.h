@@ -82,6 +82,14 @@ class TfrmMain final : public TCatalogueView {
   void btnNextClick(int Tag);
   void btnPreviewClick();
   void FormResize();
+  // F5: the service's catalogue again, when it has a new one. The old list
+  // stays in use until a whole new catalogue replaces it.
+  void RefreshCatalogue();
+
+  // What the window takes from a message before it is dispatched: its
+  // keys, whichever control has the focus (F5), and Tab between the
+  // controls. True when taken.
+  bool PreTranslate(MSG& message);
 
   // TCatalogueView: what the catalogue code writes into the window.
   void SetCell(int column, int row, std::string_view text) override;
@@ -125,9 +133,14 @@ class TfrmMain final : public TCatalogueView {
   int curPage_ = 0;
   TMessageWaiter waiter_;
   net::TCancelSource cancel_;
-  // Set once the start-up load has filled the table with a whole catalogue,
-  // the only kind the close saves.
+  // Set once the start-up load or a refresh has filled the table with a
+  // whole catalogue, the only kind the close saves.
   bool catalogueWhole_ = false;
+  // The version file the table came from; none when unknown.
+  std::optional<std::string> catalogueVersion_;
+  // The start-up load or a refresh is running, further down the stack.
+  bool loading_ = false;
+  bool timerRunning_ = false;
   // A close was refused because the save failed: the next close goes.
   bool saveRefused_ = false;
 };

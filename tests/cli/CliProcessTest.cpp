@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <simdjson.h>
+#include <sys/xattr.h>
 
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -269,11 +271,14 @@ class WithService : public ::testing::Test {
 
 DemoService* WithService::service_ = nullptr;
 
-// A stage and a subject pick four books of eight: one whose connection
+// A stage and a subject pick six books of nine: one whose connection
 // drops halfway (it continues from where it stopped), one that lies only
 // under the alternate address, one with an HTML page in its usual place.
-// Of the other two picked, one shares its file with another book and one is
-// there already. Every book arrives whole, and nothing else is left.
+// Two books share a title and edition and get files of their own: one of
+// them is found under the name it had before (it records its address) and
+// is renamed, not fetched; the same book listed twice is fetched once; and
+// one book is there already. Every book arrives whole, and nothing else is
+// left.
 TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   const SampleService files = service_->Files();
   const std::string moved = files.Ids("only_alternate_ids").at(0);
@@ -282,13 +287,19 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
                               {"数学七年级下册", "人教版", moved},
                               {"数学八年级上册", "人教版", html},
                               {"数学八年级下册", "人教版", "size-9999"},
-                              {"数学八年级下册", "人教版", "size-9998"},
+                              {"数学八年级下册", "人教版", "book-5"},
                               {"数学九年级上册", "人教版", "size-1000"},
                               {"语文七年级上册", "人教版", "missing"},
-                              {"数学一年级上册", "人教版", "missing"}},
+                              {"数学一年级上册", "人教版", "missing"},
+                              {"数学八年级下册", "人教版", "size-9999"}},
                              service_->ServiceFile());
   std::filesystem::create_directories(folder.Book(""));
   WriteFileBytes(folder.Book("数学九年级上册_人教版.pdf"), "downloaded before");
+  // Book 5's file from before a second book of its title and edition came.
+  const auto former = folder.Book("数学八年级下册_人教版.pdf");
+  WriteFileBytes(former, "book 5 from before");
+  const std::string origin = "https://" + files.host + "/edu_product/esp/assets_document/book-5.pkg/pdf.pdf";
+  ASSERT_EQ(::setxattr(former.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
   const std::vector<std::string> filter = {"download", "--stage", "初中", "--subject", "数学"};
 
   std::vector<std::string> dryRun = filter;
@@ -297,12 +308,16 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   ChildProcess plan = folder.Start(dryRun);
   ASSERT_EQ(plan.Wait(30s), 0) << plan.Err();
   const std::vector<std::string> planned = Lines(plan.Out());
-  ASSERT_EQ(planned.size(), 6u) << plan.Out();
+  ASSERT_EQ(planned.size(), 7u) << plan.Out();
   for (int n : {1, 2, 3, 4}) EXPECT_TRUE(Has(planned[n - 1], "下载 #" + std::to_string(n) + " ")) << planned[n - 1];
+  EXPECT_TRUE(Has(planned[3], "数学八年级下册_人教版[size-999].pdf")) << planned[3];
+  EXPECT_TRUE(
+      Has(plan.Out(), "改名 #5 数学八年级下册 人教版：数学八年级下册_人教版.pdf → 数学八年级下册_人教版[book-5].pdf"));
   EXPECT_TRUE(Has(plan.Out(), "跳过 #6 数学九年级上册 人教版（已下载）"));
-  EXPECT_TRUE(Has(plan.Out(), "跳过 #5 数学八年级下册 人教版（与 #4 是同一个文件）"));
-  EXPECT_EQ(plan.Err(), "将下载 4 本，跳过 2 本\n") << "the summary is for the reader, beside the rows";
+  EXPECT_TRUE(Has(plan.Out(), "跳过 #9 数学八年级下册 人教版（与 #4 是同一个文件）"));
+  EXPECT_EQ(plan.Err(), "将下载 4 本，跳过 3 本\n") << "the summary is for the reader, beside the rows";
   EXPECT_EQ(service_->Transfers().size(), logStart) << "a dry run fetches nothing";
+  EXPECT_TRUE(std::filesystem::exists(former)) << "nor renames anything";
 
   std::vector<std::string> run = filter;
   run.insert(run.end(), {"--jobs", "3"});
@@ -312,9 +327,12 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   ASSERT_EQ(cli.Wait(60s), 0) << cli.Out() << cli.Err();
 
   const std::string out = cli.Out();
-  EXPECT_TRUE(Has(cli.Err(), "完成 4 本，跳过 2 本，失败 0 本")) << cli.Err();
+  EXPECT_TRUE(Has(cli.Err(), "完成 4 本，跳过 3 本，失败 0 本")) << cli.Err();
   EXPECT_FALSE(Has(out, "本，跳过")) << "no summary among the rows";
-  EXPECT_EQ(Lines(out).front(), "开始 #1 数学七年级上册 人教版") << out;
+  EXPECT_EQ(Lines(out).at(0),
+            "改名 #5 数学八年级下册 人教版：数学八年级下册_人教版.pdf → 数学八年级下册_人教版[book-5].pdf")
+      << out;
+  EXPECT_EQ(Lines(out).at(1), "开始 #1 数学七年级上册 人教版") << out;
   EXPECT_FALSE(Has(out, "\x1b[")) << "plain lines when the output is no terminal";
   EXPECT_TRUE(ReadFileBytes(folder.Book("数学七年级上册_人教版.pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf")));
@@ -322,13 +340,15 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
               ReadFileBytes(service_->Www("edu_product/esp/assets/" + moved + ".pkg/pdf.pdf")));
   EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级上册_人教版.pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets/" + html + ".pkg/pdf.pdf")));
-  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版.pdf")) ==
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版[size-999].pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets_document/size-9999.pkg/pdf.pdf")));
+  EXPECT_EQ(ReadFileBytes(folder.Book("数学八年级下册_人教版[book-5].pdf")), "book 5 from before");
   EXPECT_EQ(ReadFileBytes(folder.Book("数学九年级上册_人教版.pdf")), "downloaded before");
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"assets", "assets/数学七年级上册_人教版.pdf", "assets/数学七年级下册_人教版.pdf",
                                       "assets/数学九年级上册_人教版.pdf", "assets/数学八年级上册_人教版.pdf",
-                                      "assets/数学八年级下册_人教版.pdf", "books.xl", "chengye-textbooks-cli",
+                                      "assets/数学八年级下册_人教版[book-5].pdf",
+                                      "assets/数学八年级下册_人教版[size-999].pdf", "books.xl", "chengye-textbooks-cli",
                                       "service.env"}));
 
   const auto log = service_->Transfers();
@@ -336,7 +356,8 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
   ASSERT_FALSE(slow.empty());
   EXPECT_EQ(slow.back().status, 206) << "the cut book continued where it stopped";
   EXPECT_EQ(TransfersOf(log, logStart, "missing").size(), 0u) << "books outside the filter are never fetched";
-  EXPECT_EQ(TransfersOf(log, logStart, "size-9998").size(), 0u) << "a file is fetched once";
+  EXPECT_EQ(TransfersOf(log, logStart, "size-9999").size(), 1u) << "a book listed twice is fetched once";
+  EXPECT_EQ(TransfersOf(log, logStart, "book-5").size(), 0u) << "a book found under its former name is not fetched";
   EXPECT_EQ(TransfersOf(log, logStart, "size-1000").size(), 0u) << "a book already there is not fetched";
 }
 
@@ -430,6 +451,47 @@ TEST_F(WithService, AFailureIsReportedWithItsReasonAndAddress) {
       << err;
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"assets", "assets/英语七年级下册_外研社版.pdf", "books.xl",
                                                       "chengye-textbooks-cli", "service.env"}));
+}
+
+// The catalogue comes compressed, as the service sends it to whoever asks;
+// a refresh imports only what the service publishes anew, and a books.xl
+// kept without its version file may be of any version.
+TEST_F(WithService, ARefreshFetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
+  const ProgramFolder folder(FiveBooks(), service_->ServiceFile());
+  const std::string catalogue = "zxx/ndrs/resources/tch_material/";
+  auto fetched = [&](std::size_t from) {
+    std::map<std::string, std::uint64_t> sent;
+    const std::vector<std::string> log = service_->Transfers();
+    for (std::size_t i = from; i < log.size(); ++i) {
+      const Transfer t = ReadTransfer(log[i]);
+      if (Has(t.uri, catalogue)) sent[t.uri.substr(t.uri.rfind('/') + 1)] += t.bytes;
+    }
+    return sent;
+  };
+  auto refresh = [&](const char* says) {
+    const std::size_t from = service_->Transfers().size();
+    ChildProcess cli = folder.Start({"refresh"});
+    EXPECT_EQ(cli.Wait(60s), 0) << cli.Err();
+    EXPECT_TRUE(Has(cli.Err(), says)) << cli.Err();
+    EXPECT_EQ(cli.Out(), "");
+    return fetched(from);
+  };
+
+  const auto first = refresh("书目已更新：3000 本");
+  ASSERT_EQ(first.size(), 4u);
+  for (const char* part : {"part_100.json", "part_101.json", "part_102.json"})
+    EXPECT_LT(first.at(part) * 5, std::filesystem::file_size(service_->Www(catalogue + "parts/" + part))) << part;
+  const std::string version = ReadFileBytes(folder.Path() / "books.xl.version");
+  EXPECT_EQ(version, ReadFileBytes(service_->Www(catalogue + "version/data_version.json")));
+
+  EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
+
+  // A new term: the same part files under a version file of other bytes.
+  const std::filesystem::path served = service_->Www(catalogue + "version/data_version.json");
+  WriteFileBytes(served, version + "\n");
+  EXPECT_EQ(refresh("书目已更新：3000 本").size(), 4u);
+  EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), version + "\n");
+  WriteFileBytes(served, version);
 }
 
 }  // namespace

@@ -1,17 +1,25 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include "download/BookDownload.h"
 #include "download/Leftovers.h"
 #include "download/PartialFile.h"
 #include "files/AtomicFile.h"
 #include "files/FileError.h"
+#include "files/FileNames.h"
 #include "support/BookServer.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "support/TestTls.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -51,30 +59,54 @@ struct ServerCase {
   const char* name;
   std::vector<Reply> document;  // replies under /assets_document/
   std::vector<Reply> assets;    // replies under /assets/
-  bool arrives;
-  const char* deliveredBy;  // "assets_document" or "assets"
+  const char* deliveredBy;      // "assets_document" or "assets"; null when no book arrives
   std::vector<std::string> requests;
+  const char* reason = "";  // for a failure
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
 
-class DownloadFromServer : public BookDownloadTest, public ::testing::WithParamInterface<ServerCase> {};
+// One server for all the cases: a new one costs a certificate authority
+// and a trust store of its own.
+class DownloadFromServer : public BookDownloadTest, public ::testing::WithParamInterface<ServerCase> {
+ protected:
+  static void SetUpTestSuite() {
+    serverDir_ = new TempDir;
+    server_ = new BookServer(*serverDir_ / "ca.pem");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete serverDir_;
+  }
+  void SetUp() override {
+    BookDownloadTest::SetUp();
+    settings_.ExtraCaBundle = *serverDir_ / "ca.pem";
+    server_->Reset();
+  }
+
+  static TempDir* serverDir_;
+  static BookServer* server_;
+};
+
+TempDir* DownloadFromServer::serverDir_ = nullptr;
+BookServer* DownloadFromServer::server_ = nullptr;
 
 // Each case: what the server answers, whether the book arrives and from
-// which address, and the requests it took. Nothing but the finished book is
-// ever left in the folder.
+// which address, the requests it took, and why it failed. Nothing but the
+// whole book, the one the server holds, is ever left in the folder.
 TEST_P(DownloadFromServer, ArrivesWholeOrLeavesNothing) {
   const ServerCase& c = GetParam();
-  BookServer server(dir_ / "ca.pem");
+  BookServer& server = *server_;
   server.Script("assets_document", c.document);
   server.Script("assets", c.assets);
 
   const auto outcome = Download(server);
 
-  EXPECT_EQ(outcome.End, c.arrives ? TDownloadEnd::Done : TDownloadEnd::Failed);
-  EXPECT_EQ(outcome.Url, server.Url(c.deliveredBy));
+  EXPECT_EQ(outcome.End, c.deliveredBy ? TDownloadEnd::Done : TDownloadEnd::Failed);
+  EXPECT_EQ(outcome.Url, server.Url(c.deliveredBy ? c.deliveredBy : "assets_document"));
   EXPECT_EQ(server.Requests(), c.requests);
-  if (c.arrives) {
+  EXPECT_EQ(gbk::ToUtf8(outcome.Reason), c.reason);
+  if (c.deliveredBy) {
     EXPECT_TRUE(ReadFileBytes(book_) == server.Book());
     EXPECT_EQ(FilesInBooks(), std::vector<std::string>{book_.filename().string()});
   } else {
@@ -83,63 +115,200 @@ TEST_P(DownloadFromServer, ArrivesWholeOrLeavesNothing) {
 }
 
 const std::string kHalf = "bytes=50000-";
+const std::string kPlain = "assets_document  ";
+const std::string kResumed = "assets_document " + kHalf + " \"v1\"";
+std::string RangeFrom(int from) { return "assets_document bytes=" + std::to_string(from) + "- \"v1\""; }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, DownloadFromServer,
     ::testing::Values(
-        ServerCase{"Whole", {Reply::Whole}, {}, true, "assets_document", {"assets_document  "}},
-        ServerCase{"CutThenResumed",
-                   {Reply::CutHalfway, Reply::Range},
+        ServerCase{"Whole", {Reply::Whole}, {}, "assets_document", {kPlain}},
+        ServerCase{"CutThenResumed", {Reply::CutHalfway, Reply::Range}, {}, "assets_document", {kPlain, kResumed}},
+        ServerCase{
+            "CutWithoutValidatorStartsOver", {Reply::CutNoTag, Reply::Range}, {}, "assets_document", {kPlain, kPlain}},
+        // RFC 9110 13.1.5: never a weak tag in If-Range, and a date only
+        // when it is a strong validator.
+        ServerCase{"WeakTagIsNeverSent", {Reply::CutWeakTag, Reply::Range}, {}, "assets_document", {kPlain, kPlain}},
+        ServerCase{"DateWellBeforeTheReplyResumes",
+                   {Reply::CutDateOnly, Reply::Range},
                    {},
-                   true,
                    "assets_document",
-                   {"assets_document  ", "assets_document " + kHalf + " \"v1\""}},
-        ServerCase{"CutWithoutValidatorStartsOver",
-                   {Reply::CutNoTag, Reply::Range},
+                   {kPlain, "assets_document " + kHalf + " Sat, 01 Jun 2024 08:00:00 GMT"}},
+        ServerCase{"DateAsNewAsTheReplyIsNoValidator",
+                   {Reply::CutFreshDate, Reply::Range},
                    {},
-                   true,
                    "assets_document",
-                   {"assets_document  ", "assets_document  "}},
+                   {kPlain, kPlain}},
+        // A server that caps its ranges: the rest is asked for until whole.
+        ServerCase{"ShortRangesAreJoinedUntilTheBookIsWhole",
+                   {Reply::CutHalfway, Reply::RangeShort},
+                   {},
+                   "assets_document",
+                   {kPlain, kResumed, RangeFrom(60000), RangeFrom(70000), RangeFrom(80000), RangeFrom(90000)}},
+        // 206s that do not continue the partial file are never joined to
+        // it: the address is asked again without a range.
+        ServerCase{"RangeOfAnotherLengthStartsOver",
+                   {Reply::CutHalfway, Reply::RangeOtherTotal},
+                   {},
+                   "assets_document",
+                   {kPlain, kResumed, kPlain}},
+        ServerCase{"RangeWithALongerBodyStartsOver",
+                   {Reply::CutHalfway, Reply::RangeLongLength},
+                   {},
+                   "assets_document",
+                   {kPlain, kResumed, kPlain}},
+        ServerCase{"RangeOfAChangedBookStartsOver",
+                   {Reply::CutHalfway, Reply::RangeNewTag},
+                   {},
+                   "assets_document",
+                   {kPlain, kResumed, kPlain}},
+        ServerCase{"RangeFromTheWrongByteStartsOver",
+                   {Reply::CutHalfway, Reply::RangeWrongStart, Reply::Whole},
+                   {},
+                   "assets_document",
+                   {kPlain, kResumed, kPlain}},
         ServerCase{"RangeAnsweredWithTheWholeBook",
                    {Reply::CutHalfway, Reply::RangeIgnored},
                    {},
-                   true,
                    "assets_document",
-                   {"assets_document  ", "assets_document " + kHalf + " \"v1\""}},
+                   {kPlain, kResumed}},
         ServerCase{"RangeUnsatisfiableStartsOver",
                    {Reply::CutHalfway, Reply::Unsatisfiable, Reply::Whole},
                    {},
-                   true,
                    "assets_document",
-                   {"assets_document  ", "assets_document " + kHalf + " \"v1\"", "assets_document  "}},
+                   {kPlain, kResumed, kPlain}},
         ServerCase{"ServerErrorsThenTheBook",
                    {Reply::Status503, Reply::Status429, Reply::Whole},
                    {},
-                   true,
                    "assets_document",
-                   {"assets_document  ", "assets_document  ", "assets_document  "}},
+                   {kPlain, kPlain, kPlain}},
         ServerCase{"NotFoundIsNotTriedAgainButTheOtherAddressIs",
                    {Reply::Status404},
                    {Reply::Whole},
-                   true,
                    "assets",
-                   {"assets_document  ", "assets  "}},
-        ServerCase{
-            "AnHtmlPageIsNoBook", {Reply::Html}, {Reply::Whole}, true, "assets", {"assets_document  ", "assets  "}},
+                   {kPlain, "assets  "}},
+        ServerCase{"AnHtmlPageIsNoBook", {Reply::Html}, {Reply::Whole}, "assets", {kPlain, "assets  "}},
+        ServerCase{"ADamagedPdfIsNoBook", {Reply::Damaged}, {Reply::Whole}, "assets", {kPlain, "assets  "}},
+        // A failure names the first address's own cause, not the
+        // alternate's answer.
         ServerCase{"FourTriesAtMostForEachAddress",
                    {Reply::Status503},
                    {Reply::Status503},
-                   false,
-                   "assets_document",
-                   {"assets_document  ", "assets_document  ", "assets_document  ", "assets_document  ", "assets  ",
-                    "assets  ", "assets  ", "assets  "}},
-        ServerCase{"HtmlUnderBothAddresses",
-                   {Reply::Html},
-                   {Reply::Html},
-                   false,
-                   "assets_document",
-                   {"assets_document  ", "assets  "}}),
+                   nullptr,
+                   {kPlain, kPlain, kPlain, kPlain, "assets  ", "assets  ", "assets  ", "assets  "},
+                   "服务器答复 503"},
+        ServerCase{
+            "HtmlUnderBothAddresses", {Reply::Html}, {Reply::Html}, nullptr, {kPlain, "assets  "}, "不是PDF文件"},
+        ServerCase{"DamagedThenNotFound",
+                   {Reply::Damaged},
+                   {Reply::Status404},
+                   nullptr,
+                   {kPlain, "assets  "},
+                   "PDF文件已损坏"},
+        ServerCase{"RangeWrongEvenWhenAskedAfresh",
+                   {Reply::CutHalfway, Reply::RangeWrongStart},
+                   {Reply::Status404},
+                   nullptr,
+                   {kPlain, kResumed, kPlain, "assets  "},
+                   "服务器续传出错"},
+        ServerCase{"RedirectToHttp",
+                   {Reply::RedirectHttp},
+                   {Reply::Status404},
+                   nullptr,
+                   {kPlain, "assets  "},
+                   "跳转到非https地址"},
+        ServerCase{"RedirectLoop",
+                   {Reply::RedirectLoop},
+                   {Reply::Status404},
+                   nullptr,
+                   {kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, "assets  "},
+                   "跳转次数过多"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A plain TCP server on loopback that answers every connection with an
+// HTTP/1 error, as a server without TLS does: no TLS session comes about.
+class PlainServer {
+ public:
+  PlainServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+      for (int socket; (socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(socket)) {
+        ++connections_;
+        const char reply[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+        (void)!::write(socket, reply, sizeof reply - 1);
+      }
+    });
+  }
+  ~PlainServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(listener_);
+  }
+  std::string Url() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/edu_product/esp/assets_document/b.pkg/pdf.pdf";
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  int listener_;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::thread acceptor_;
+};
+
+// A server that cannot be reached at all is not tried again, nor is the
+// other address on it: the failure comes at once, with its own reason.
+TEST_F(BookDownloadTest, AServerThatCannotBeReachedFailsAtOnceWithItsReason) {
+  retry_.Delays = {5s, 5s, 5s};  // a second try would show in the time taken
+  TestTls().WriteCaPem(dir_ / "ca.pem");
+  BookServer untrusted(dir_ / "its-own-ca.pem");
+  PlainServer plain;
+  struct Case {
+    const char* name;
+    std::string url;
+    const char* reason;
+    std::function<int()> connections;
+  };
+  for (const Case& c :
+       {Case{"refused", "https://127.0.0.1:1/edu_product/esp/assets_document/b.pkg/pdf.pdf", "无法连接服务器", {}},
+        Case{"unresolved",
+             "https://no-such-host.invalid/edu_product/esp/assets_document/b.pkg/pdf.pdf",
+             "找不到服务器",
+             {}},
+        Case{"without TLS", plain.Url(), "无法建立安全连接", [&] { return plain.Connections(); }},
+        Case{"untrusted", untrusted.Url("assets_document"), "服务器证书无效",
+             [&] { return untrusted.Connections(); }}}) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const download::TBookSource source{{c.url, download::AlternateAddress(c.url)}, book_};
+    const auto outcome = download::DownloadBook(source, settings_, retry_, {}, {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(outcome.End, TDownloadEnd::Failed);
+    EXPECT_EQ(gbk::ToUtf8(outcome.Reason), c.reason);
+    EXPECT_EQ(outcome.Url, c.url);
+    if (c.connections) {
+      EXPECT_EQ(c.connections(), 1);
+    }
+    EXPECT_EQ(FilesInBooks(), std::vector<std::string>{});
+  }
+}
+
+// An address on another server is still worth its try.
+TEST_F(BookDownloadTest, AnAddressOnAnotherServerIsStillTried) {
+  BookServer server(dir_ / "ca.pem");
+  const std::string unreachable = "https://127.0.0.1:1/edu_product/esp/assets_document/b.pkg/pdf.pdf";
+  const auto outcome = download::DownloadBook({{unreachable, server.Url("assets")}, book_}, settings_, retry_, {}, {});
+  EXPECT_EQ(outcome.End, TDownloadEnd::Done);
+  EXPECT_EQ(outcome.Url, server.Url("assets"));
+}
 
 TEST_F(BookDownloadTest, ACutBookKeepsItsPartialFileAndTheNextDownloadFetchesOnlyTheRest) {
   BookServer server(dir_ / "ca.pem", Pdf(400000));
@@ -302,34 +471,40 @@ TEST(PartialFile, TheLongestLegalBookNameDownloads) {
   EXPECT_TRUE(ReadFileBytes(book) == server.Book());
 }
 
-// What a killed program left behind goes at the next start; what a running
-// one is writing, and partial files that a later download continues, stay.
-TEST(Leftovers, AbandonedTemporariesGoAndEverythingElseStays) {
+// Every file in `dir` and below, by its path relative to `dir`.
+std::set<std::string> FilesUnder(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) names.insert(std::filesystem::relative(e.path(), dir).string());
+  return names;
+}
+
+// What a killed program left behind goes at the next start. What a running
+// one is writing, partial files that a later download continues, and every
+// file of the user's or of another program stay, whatever its name: also
+// one named with the program's own mark that does not carry its attribute.
+TEST(Leftovers, OnlyTheProgramsOwnAbandonedTemporariesGo) {
   TempDir temp;
   const std::filesystem::path dir = temp.path();
   const auto books = dir / "assets";
   std::filesystem::create_directories(books);
-  for (const char* name : {".books.xl.Ab12Cd", ".数学_人教版.pdf.x9Y8z7", "数学_人教版.pdf.part", "notes.txt",
-                           ".bashrc.backup", ".books.xl.tooLong1", "books.xl"})
-    WriteFileBytes((std::string(name).find(".pdf") != std::string::npos ? books : dir) / name, "x");
+  for (const char* name : {"books.xl", "books.xl.version", "notes.txt", ".books.xl.backup", ".books.xl.Ab12Cd",
+                           ".books.xl.chengye-tooLong1", ".books.xl.version.Qr34St"})
+    WriteFileBytes(dir / name, "x");
+  for (const char* name : {".lesson-plan.pdf.backup", ".几何.pdf.Xy12Zq", "数学_人教版.pdf.part",
+                           ".数学_人教版.pdf.chengye-Qq11Ww", ".数学_人教版.pdf.chengye-"})
+    WriteFileBytes(books / name, "x");
   TAtomicFile running(dir / "books.xl");  // a save still being written
   running.Write("y", 1);
+  const std::set<std::string> staying = FilesUnder(dir);
+  // Killed while writing: its lock went with it, its file and mark stay.
+  for (const auto& target : {dir / "books.xl", dir / "books.xl.version", books / "数学_人教版.pdf"})
+    OpenTemporaryFor(target).File.Close();
+  ASSERT_EQ(FilesUnder(dir).size(), staying.size() + 3);
 
   download::RemoveAbandonedFiles(dir, books);
 
-  std::vector<std::string> left;
-  int runningSaves = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() == 16 && name.rfind(".books.xl.", 0) == 0 && name != ".books.xl.Ab12Cd")
-      ++runningSaves;
-    else if (e.is_regular_file())
-      left.push_back(name);
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(runningSaves, 1);
-  EXPECT_EQ(left, (std::vector<std::string>{".bashrc.backup", ".books.xl.tooLong1", "books.xl", "notes.txt",
-                                            "数学_人教版.pdf.part"}));
+  EXPECT_EQ(FilesUnder(dir), staying);
 }
 
 }  // namespace

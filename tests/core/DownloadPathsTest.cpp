@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
+#include "support/BooksFixture.h"
 #include "support/Gbk.h"
 
 namespace {
@@ -48,10 +52,97 @@ INSTANTIATE_TEST_SUITE_P(Names, BookFileNameTest,
                                                     }()}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(BookPaths, AddressAndFolder) {
-  EXPECT_EQ(LocalPdfPath("/p/assets", G("数学"), G("人教版")), std::filesystem::path("/p/assets/数学_人教版.pdf"));
-  EXPECT_EQ(BookFileName(std::string(80, '\x80'), G("人教版")).size(), 254u);
+TEST(BookPaths, Address) {
   EXPECT_EQ(PdfUrl("r.test:8443", "abc"), "https://r.test:8443/edu_product/esp/assets_document/abc.pkg/pdf.pdf");
+}
+
+struct NamesCase {
+  const char* name;
+  std::vector<FixtureBook> books;
+  std::vector<std::string> files;  // record by record
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name; }
+
+class BookNamesTest : public ::testing::TestWithParam<NamesCase> {};
+
+// Every book a name of its own; a title and edition of one book alone keep
+// the name books have always had; a record listed twice (one id) is one book
+// and one file.
+TEST_P(BookNamesTest, NoTwoBooksShareAFile) {
+  const NamesCase& c = GetParam();
+  const auto table = BooksTable(c.books);
+  const TBookNames names(*table);
+  for (std::size_t r = 1; r <= c.books.size(); ++r) {
+    EXPECT_EQ(names.NameOf(static_cast<int>(r)), c.files[r - 1]) << "record " << r;
+    const auto& owners = names.RecordsNamed(c.files[r - 1]);
+    EXPECT_NE(std::find(owners.begin(), owners.end(), static_cast<int>(r)), owners.end()) << "record " << r;
+    for (const int other : owners)
+      EXPECT_EQ(table->operator[](other).Id.View(), table->operator[](static_cast<int>(r)).Id.View());
+  }
+}
+
+const std::string kUuidA = "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b";
+const std::string kUuidB = "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d";
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, BookNamesTest,
+    ::testing::Values(
+        NamesCase{"TitleAndEditionOfOneBookAlone",
+                  {{"数学", "人教版", kUuidA}, {"数学", "北师大版", kUuidB}},
+                  {"数学_人教版.pdf", "数学_北师大版.pdf"}},
+        NamesCase{"SharedTitleAndEditionGetIdPrefixes",
+                  {{"语文三年级下册", "统编版", kUuidA}, {"数学", "人教版"}, {"语文三年级下册", "统编版", kUuidB}},
+                  {"语文三年级下册_统编版[0f1e2d3c].pdf", "数学_人教版.pdf", "语文三年级下册_统编版[9a8b7c6d].pdf"}},
+        NamesCase{"PrefixesGrowUntilTheyTellTheBooksApart",
+                  {{"书", "版", "12345678-aaaa"}, {"书", "版", "12345678-abbb"}, {"书", "版", "9"}},
+                  {"书_版[12345678-aa].pdf", "书_版[12345678-ab].pdf", "书_版[9].pdf"}},
+        NamesCase{"OneIdListedTwiceIsOneBook",
+                  {{"书", "版", kUuidA},
+                   {"书", "版", kUuidA},
+                   {"册", "版", kUuidB},
+                   {"册", "版", kUuidB},
+                   {"册", "版", kUuidA}},
+                  {"书_版.pdf", "书_版.pdf", "册_版[9a8b7c6d].pdf", "册_版[9a8b7c6d].pdf", "册_版[0f1e2d3c].pdf"}},
+        // Two titles that become one name in the folder share it as surely
+        // as one title does.
+        NamesCase{"TitlesThatBecomeOneName",
+                  {{"a/b", "e", kUuidA}, {"a:b", "e", kUuidB}},
+                  {"a_b_e[0f1e2d3c].pdf", "a_b_e[9a8b7c6d].pdf"}},
+        NamesCase{"AMarkedNameNeverTakesAnotherBooksName",
+                  {{"书", "版[0f1e2d3c]", "x"}, {"书", "版", kUuidA}, {"书", "版", kUuidB}},
+                  {"书_版[0f1e2d3c].pdf", "书_版[0f1e2d3c-].pdf", "书_版[9a8b7c6d-].pdf"}},
+        NamesCase{"IdsThatOnlyDifferWhereANameCannotShowIt",
+                  {{"书", "版", "a/b"}, {"书", "版", "a:b"}},
+                  {"书_版[a_b~3a8e75c1].pdf", "书_版[a_b~08bd8540].pdf"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The names follow from the catalogue's books, not from their order: the
+// next start, or the companion, names them the same.
+TEST(BookNames, OrderOfTheRecordsChangesNoName) {
+  std::vector<FixtureBook> books = {
+      {"语文", "统编版", kUuidA}, {"语文", "统编版", kUuidB}, {"语文", "统编版", "0f1e2d3c-ffff"}, {"数学", "人教版"}};
+  const auto forward = BooksTable(books);
+  std::vector<FixtureBook> reversed(books.rbegin(), books.rend());
+  const auto backward = BooksTable(reversed);
+  const TBookNames first(*forward), second(*backward);
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(first.NameOf(r), second.NameOf(5 - r)) << "record " << r;
+  EXPECT_EQ(first.NameOf(1), "语文_统编版[0f1e2d3c-4].pdf");
+}
+
+// What a book's file may have been called before: plainly, or with a
+// longer or shorter prefix of its id. A file under any other name is never
+// taken for it.
+TEST(BookNames, FormerNamesAreThePlainNameAndTheOtherPrefixes) {
+  const auto table = BooksTable({{"书", "版", "0123456789a"}, {"书", "版", "0123456789b"}, {"册", "版", "abcdefghij"}});
+  const TBookNames names(*table);
+  EXPECT_EQ(names.FormerNamesOf(1), (std::vector<std::string>{"书_版.pdf", "书_版[01234567].pdf",
+                                                              "书_版[012345678].pdf", "书_版[0123456789].pdf"}));
+  EXPECT_EQ(names.FormerNamesOf(3),
+            (std::vector<std::string>{"册_版[abcdefgh].pdf", "册_版[abcdefghi].pdf", "册_版[abcdefghij].pdf"}));
+  EXPECT_TRUE(names.RecordsNamed("书_版.pdf").empty());
+  EXPECT_TRUE(names.RecordsNamed("书_版[0123456789a].pdf.part").empty());
+  EXPECT_THROW(names.NameOf(4), std::out_of_range);
 }
 
 }  // namespace

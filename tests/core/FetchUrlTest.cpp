@@ -10,6 +10,7 @@
 
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
+#include "support/Compress.h"
 #include "support/ReplyCases.h"
 #include "support/ScriptedTlsServer.h"
 #include "support/TempDir.h"
@@ -302,6 +303,145 @@ TEST_F(FetchUrlTest, AWaitersLookOutCanEndAFetchThatReportsNothing) {
   ASSERT_TRUE(interrupted);
   EXPECT_LT(Clock::now() - Clock::time_point(Clock::duration(raisedAt.load())), 1000ms);
   EXPECT_TRUE(cancel.Cancelled());
+}
+
+// The request's path without its leading "/": "GET /gzip HTTP/1.1" gives
+// "gzip".
+std::string RequestedName(const std::string& request) {
+  const std::size_t from = request.find('/') + 1;
+  return request.substr(from, request.find(' ', from) - from);
+}
+
+// Serves `plain` at /identity and, at /CODING, in that content coding, with
+// its length; at /CODING-chunked in chunks, as a server that compresses on
+// the fly sends it.
+ScriptedTlsServer::TScript Coded(std::string plain) {
+  return [plain = std::move(plain)](ScriptedTlsServer::Connection& c) {
+    std::string coding = RequestedName(c.Request());
+    const bool chunked = coding.ends_with("-chunked");
+    if (chunked) coding.resize(coding.size() - 8);
+    const std::string body = coding == "identity" ? plain : Compressed(coding, plain);
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    if (coding != "identity") head += "Content-Encoding: " + coding + "\r\n";
+    if (!chunked) {
+      c.Send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      return;
+    }
+    c.Send(head + "Transfer-Encoding: chunked\r\n\r\n");
+    for (std::size_t at = 0; at < body.size(); at += 1000) {
+      const std::string piece = body.substr(at, 1000);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      c.Send(size + piece + "\r\n");
+    }
+    c.Send("0\r\n\r\n");
+  };
+}
+
+// A catalogue file's kind of text: compresses well, as the real ones do.
+std::string CatalogueLikeText(std::size_t size) {
+  std::string text = "[";
+  for (int n = 0; text.size() < size; ++n)
+    text += R"({"id":")" + std::to_string(n * 7919) + R"(","title":"数学一年级上册","tag_list":[]},)";
+  text.resize(size);
+  return text;
+}
+
+TEST_F(FetchUrlTest, ACatalogueFileComesDecodedFromEveryCodingLibcurlOffersOrPlain) {
+  const std::string plain = CatalogueLikeText(300000);
+  ScriptedTlsServer server(dir_ / "scripted-ca.pem", Coded(plain));
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+  const std::vector<std::string> codings = CodingsLibcurlDecodes();
+  ASSERT_FALSE(codings.empty());
+  EXPECT_EQ(codings.front(), "gzip");
+  std::vector<std::string> served = {"identity", "identity-chunked", "gzip-chunked"};
+  served.insert(served.end(), codings.begin(), codings.end());
+  for (const std::string& name : served) {
+    SCOPED_TRACE(name);
+    const auto body = net::FetchUrl(server.Url("/" + name), 64, settings_, hooks_);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size(), plain.size());
+    EXPECT_TRUE(*body == plain);
+    EXPECT_GE(body->capacity(), body->size() + 64) << "the parser's room behind the decoded bytes";
+  }
+  // Every request offered every coding this libcurl decodes.
+  for (const std::string& request : server.Requests()) {
+    const std::size_t at = request.find("Accept-Encoding: ");
+    ASSERT_NE(at, std::string::npos) << request;
+    const std::string offered = request.substr(at, request.find("\r\n", at) - at);
+    for (const std::string& coding : codings) EXPECT_NE(offered.find(coding), std::string::npos) << offered;
+  }
+}
+
+// The limit counts decoded bytes: a small reply that inflates past it fails
+// like a long one. A coded body that does not decode is no catalogue file.
+TEST_F(FetchUrlTest, ACodedBodyMustDecodeWholeAndWithinTheLimit) {
+  settings_.MaxTextBody = 256 * 1024;
+  const std::string zeros(1 << 20, '0');
+  const std::string atTheLimit = CatalogueLikeText(256 * 1024);
+  const std::string gzipped = Compressed("gzip", atTheLimit);
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<std::string> body;
+  };
+  auto withLength = [](const std::string& coding, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const std::vector<Case> cases = {
+      {"decodes to the limit", withLength("gzip", gzipped), atTheLimit},
+      {"a megabyte from a thousand bytes", withLength("gzip", Compressed("gzip", zeros)), std::nullopt},
+      {"the same without a length",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" + Compressed("gzip", zeros),
+       std::nullopt},
+      {"not gzip at all", withLength("gzip", CatalogueLikeText(5000)), std::nullopt},
+      {"gzip with a damaged middle",
+       withLength("gzip", gzipped.substr(0, 100) + std::string(50, '\xFF') + gzipped.substr(150)), std::nullopt},
+      {"gzip whose stream stops halfway", withLength("gzip", gzipped.substr(0, gzipped.size() / 2)), std::nullopt},
+      {"a coding nobody asked for", withLength("x-unheard-of", atTheLimit), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedTlsServer server(dir_ / "scripted-ca.pem", [&](ScriptedTlsServer::Connection& connection) {
+      connection.Send(c.reply);
+      connection.CloseCleanly();
+    });
+    settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+    const auto body = net::FetchUrl(server.Url("/part.json"), 0, settings_, hooks_);
+    ASSERT_EQ(body.has_value(), c.body.has_value());
+    if (c.body) {
+      EXPECT_TRUE(*body == *c.body);
+    }
+  }
+}
+
+// A book's bytes are counted by its ranges, so it is asked for as it is;
+// a catalogue file too when compression is turned off.
+TEST_F(FetchUrlTest, ARequestThatWantsTheResourcesOwnBytesSaysSo) {
+  ScriptedTlsServer server(dir_ / "scripted-ca.pem", [](ScriptedTlsServer::Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+
+  class Discard final : public net::TReplySink {
+    bool Head(const net::TReplyHead&) override { return true; }
+    bool Body(const char*, std::size_t) override { return true; }
+  } discard;
+  net::TTransferEnd end = net::TTransferEnd::NoConnection;
+  net::RunAside(settings_, hooks_, [&](net::TTransferLoop& loop, net::TWaiter&) {
+    net::TTransferRequest book;
+    book.Url = server.Url("/book.pdf");
+    loop.Start(book, discard, [&](const net::TTransferResult& r) { end = r.End; });
+  });
+  EXPECT_EQ(end, net::TTransferEnd::Complete);
+  settings_.CompressText = false;
+  EXPECT_EQ(Text(server.Url("/part.json")), "ok");
+
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const std::string& request : requests)
+    EXPECT_NE(request.find("\r\nAccept-Encoding: identity\r\n"), std::string::npos) << request;
 }
 
 class FetchFromScriptedServer : public ::testing::TestWithParam<TReplyCase> {};

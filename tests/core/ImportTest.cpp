@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/Import.h"
 #include "catalogue/StartupLoad.h"
+#include "support/FakeCatalogueService.h"
 #include "support/Gbk.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
@@ -15,28 +16,7 @@ namespace {
 const std::string kHost = "catalogue.test";
 const std::string kVersion = VersionFileUrl(kHost);
 
-// Stands in for the service: serves bodies as they would come over the
-// network, with the room the import asks for behind them, and records what
-// was asked for.
-class FakeService {
- public:
-  void Serve(const std::string& url, const std::string& body) { bodies_[url] = body; }
-  TFetchBody Fetch() {
-    return [this](const std::string& url, std::size_t padding) -> std::optional<std::string> {
-      requested.push_back(url);
-      auto it = bodies_.find(url);
-      if (it == bodies_.end()) return std::nullopt;
-      std::string body;
-      body.reserve(it->second.size() + padding);
-      body = it->second;
-      return body;
-    };
-  }
-  std::vector<std::string> requested;
-
- private:
-  std::map<std::string, std::string> bodies_;
-};
+using FakeService = FakeCatalogueService;
 
 std::string Entry(const std::string& id, const std::string& title, const std::string& more = "") {
   return R"({"id":")" + id + R"(","title":")" + title + "\"" + more + "}";
@@ -82,6 +62,8 @@ TEST_F(ImportTest, StoresEveryEntryOfEveryPartInOrderAndListsItAtOnce) {
   service_.Serve("https://h/p2.json", Array({Entry("id-3", "英语")}));
 
   EXPECT_EQ(Import(), TImportOutcome::Complete);
+  EXPECT_EQ(result_.VersionFile, R"({"version":3,"urls":"https://h/p1.json, https://h/p2.json"})")
+      << "the catalogue's version: its version file's bytes as they came";
   EXPECT_EQ(books_->BookCount, 3);
   EXPECT_EQ((*books_)[1].Id.View(), "id-1");
   EXPECT_EQ((*books_)[3].Title.View(), G("英语"));

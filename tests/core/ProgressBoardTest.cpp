@@ -41,4 +41,26 @@ TEST(ProgressBoard, OnATerminalTheRunningLineFitsAndMakesWayForTheEnd) {
   EXPECT_EQ(shown.substr(at + erase.size()), "完成 " + kLabel + "（1.0 kB）\n");
 }
 
+// Ctrl+C: the line says what stays of the book for the next run, and
+// never claims bytes that were not kept.
+TEST(ProgressBoard, AnInterruptedBookSaysWhatWasKept) {
+  struct Case {
+    std::uint64_t kept, dropped;
+    const char* line;
+  };
+  for (const Case c : {Case{3000, 0, "（已下载 3.0 kB，下次接着下载）"},
+                       Case{0, 3000, "（已下载的 3.0 kB 无法保留，下次从头下载）"}, Case{0, 0, ""}}) {
+    std::ostringstream out;
+    cli::TProgressBoard board(out, {kLabel}, 0);
+    board.Started(0);
+    board.Progress(0, {3000, 4000});
+    download::TDownloadOutcome cancelled;
+    cancelled.End = download::TDownloadEnd::Cancelled;
+    cancelled.Kept = c.kept;
+    cancelled.Dropped = c.dropped;
+    board.Ended(0, cancelled);
+    EXPECT_EQ(out.str(), "开始 " + kLabel + "\n中断 " + kLabel + c.line + "\n");
+  }
+}
+
 }  // namespace

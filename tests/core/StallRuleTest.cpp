@@ -55,8 +55,9 @@ TEST(ReplyHeadReader, ReadsTheHeadersThatDecideWhatABodyIs) {
   EXPECT_EQ(head.Status, 206);
   EXPECT_EQ(head.ContentLength, std::optional<std::uint64_t>(500));
   EXPECT_EQ(head.RangeStart, std::optional<std::uint64_t>(100));
+  EXPECT_EQ(head.RangeEnd, std::optional<std::uint64_t>(599));
   EXPECT_EQ(head.ResourceLength(), std::optional<std::uint64_t>(600));
-  EXPECT_EQ(head.Validator(), "\"v1\"") << "the ETag before the date";
+  EXPECT_EQ(head.IfRangeValidator(), "\"v1\"") << "the ETag before the date";
   EXPECT_FALSE(reader.EndsWithTheConnection());
 }
 
@@ -75,8 +76,11 @@ TEST(ReplyHeadReader, KnowsWhichBodiesOnlyTheConnectionsEndCloses) {
     EXPECT_EQ(reader.EndsWithTheConnection(), c.endsWithTheConnection) << c.lines[0];
   }
   net::TReplyHeadReader dated;
-  for (const char* line : {"HTTP/1.1 200 OK\r\n", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n"}) dated.Line(line);
-  EXPECT_EQ(dated.Head().Validator(), "Mon, 01 Jan 2024 00:00:00 GMT");
+  for (const char* line : {"HTTP/1.1 200 OK\r\n", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n",
+                           "date: Tue, 02 Jan 2024 00:00:00 GMT\r\n"})
+    dated.Line(line);
+  EXPECT_EQ(dated.Head().Date, "Tue, 02 Jan 2024 00:00:00 GMT");
+  EXPECT_EQ(dated.Head().IfRangeValidator(), "Mon, 01 Jan 2024 00:00:00 GMT");
   EXPECT_EQ(dated.Head().ResourceLength(), std::nullopt);
 }
 

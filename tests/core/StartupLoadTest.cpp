@@ -112,7 +112,7 @@ TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsOutcomeDecidesTheEnd) {
       ++calls;
       EXPECT_EQ(books->BookCount, 0);
       books->BookCount = 5;
-      return TImportResult{c.outcome, {}};
+      return TImportResult{c.outcome, {}, {}};
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(whole, c.whole);
@@ -122,6 +122,24 @@ TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsOutcomeDecidesTheEnd) {
       EXPECT_EQ(view.panels[1], G("总数 5"));
     }
   }
+}
+
+// The table's version is its version file: the one beside books.xl, or the
+// import's.
+TEST(StartupLoad, TheTableComesWithTheVersionFileItCameFrom) {
+  TempDir dir;
+  auto books = std::make_unique<TBookTable>();
+  const TStartupLoad imported = RunStartupLoad(*books, dir.path(),
+                                               [](const TLoadEvents&) {
+                                                 return TImportResult{TImportOutcome::Complete, {}, "{\"v\":2}"};
+                                               },
+                                               {});
+  EXPECT_EQ(imported.VersionFile, "{\"v\":2}");
+
+  WriteCache(dir, {"a"});
+  EXPECT_EQ(RunStartupLoad(*books, dir.path(), kNoImport, {}).VersionFile, std::nullopt) << "a cache without one";
+  WriteFileBytes(dir / VersionFileName, "{\"v\":1}");
+  EXPECT_EQ(RunStartupLoad(*books, dir.path(), kNoImport, {}).VersionFile, "{\"v\":1}");
 }
 
 }  // namespace

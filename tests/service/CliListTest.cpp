@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
+#include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
 #include "catalogue/Filter.h"
 #include "catalogue/StartupLoad.h"
 #include "cli/Cli.h"
+#include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/TempDir.h"
@@ -140,15 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NothingMatches", {"--search", "没有这本书"}, 0, 0, 0, "没有这本书"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// One line per book: index, title, edition, and whether it is downloaded.
-// The count goes to the reader, not among the rows a script counts.
+// One line per book: index, title, edition, and whether it is downloaded;
+// the count goes to the reader, not among the rows a script counts. A
+// book's file is its own: another book of its title and edition is not
+// marked by it.
 TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
   const cli::TCliContext context = Offline();
   const std::vector<int> maths =
       JsonIndices(RunCli(context, {"list", "--json", "--stage", "初中", "--subject", "数学"}).out);
   ASSERT_GE(maths.size(), 2u);
-  const TBookInfo& first = (*books_)[maths[0]];
-  const auto file = LocalPdfPath(context.Places.BooksFolder, first.Title.View(), first.Edition.View());
+  const TBookNames names(*books_);
+  const auto file = context.Places.BooksFolder / names.NameOf(maths[0]);
   std::filesystem::create_directories(file.parent_path());
   WriteFileBytes(file, "%PDF-");
 
@@ -169,10 +177,94 @@ TEST_F(CliListTest, LinesShowWhichBooksAreDownloaded) {
     EXPECT_EQ(index, std::to_string(maths[i]));
     EXPECT_EQ(title, gbk::ToUtf8(book.Title.View()));
     EXPECT_EQ(edition, gbk::ToUtf8(book.Edition.View()));
-    // Another book of the same title and edition shares the file.
-    const bool sameFile = LocalPdfPath(context.Places.BooksFolder, book.Title.View(), book.Edition.View()) == file;
-    EXPECT_EQ(mark, sameFile ? "已下载" : "") << rows[i];
+    EXPECT_EQ(mark, i == 0 ? "已下载" : "") << rows[i];
   }
+}
+
+// The sample catalogue, like the service's, holds many titles and editions
+// of more than one book. Each book still has a file of its own, and the
+// books of one title and edition are told apart in the list's file names.
+// A book's file under the plain name it had before the catalogue brought
+// the others is counted only once it is given its name, on the proof of
+// its recorded address.
+TEST_F(CliListTest, EveryBookOfTheCatalogueHasAFileOfItsOwn) {
+  const TBookNames names(*books_);
+  std::map<std::string, std::set<std::string>> idsByName;
+  std::map<std::pair<std::string, std::string>, std::vector<int>> byTitleAndEdition;
+  for (int n = 1; n <= books_->BookCount; ++n) {
+    const TBookInfo& book = (*books_)[n];
+    idsByName[names.NameOf(n)].insert(std::string(book.Id.View()));
+    byTitleAndEdition[{std::string(book.Title.View()), std::string(book.Edition.View())}].push_back(n);
+  }
+  for (const auto& [name, ids] : idsByName) EXPECT_EQ(ids.size(), 1u) << name;
+  std::size_t shared = 0;
+  std::vector<int> pair;
+  for (const auto& [key, records] : byTitleAndEdition)
+    if (records.size() > 1) {
+      ++shared;
+      if (pair.empty()) pair = records;
+    }
+  EXPECT_GT(shared, 100u) << "the catalogue has titles and editions of more than one book";
+  ASSERT_GE(pair.size(), 2u);
+
+  const cli::TCliContext context = Offline();
+  const std::filesystem::path& folder = context.Places.BooksFolder;
+  std::filesystem::create_directories(folder);
+  WriteFileBytes(folder / names.NameOf(pair[0]), "%PDF-");
+  const TBookInfo& second = (*books_)[pair[1]];
+  const auto plain = folder / BookFileName(second.Title.View(), second.Edition.View());
+  WriteFileBytes(plain, "%PDF- from before");
+  const std::string origin = PdfUrl(context.ResourceHost, second.Id.View());
+  ASSERT_EQ(::setxattr(plain.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+  const CliRun run = RunCli(context, {"list", "--json", "--search", gbk::ToUtf8(second.Title.View())});
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) left.insert(e.path().filename().string());
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  simdjson::dom::parser parser;
+  std::set<std::string> files;
+  for (simdjson::dom::element book : parser.parse(run.out).get_array()) {
+    const int index = int(int64_t(book["index"]));
+    if (std::find(pair.begin(), pair.end(), index) == pair.end()) continue;
+    files.insert(std::string(std::string_view(book["file"])));
+    EXPECT_EQ(bool(book["downloaded"]), index == pair[0] || index == pair[1]) << index;
+  }
+  EXPECT_EQ(files.size(), pair.size()) << "one file name for each book of one title and edition";
+  EXPECT_EQ(left, (std::set<std::string>{names.NameOf(pair[0]), names.NameOf(pair[1])}));
+}
+
+// On a file system without extended attributes (a FAT stick; ramfs here) a
+// book cut short by Ctrl+C cannot be continued: nothing of it is kept, and
+// the summary says so instead of pointing at a partial file.
+TEST(CliDownload, AnInterruptWhereNothingCanBeContinuedSaysNothingWasKept) {
+  TempDir dir;
+  const std::filesystem::path stick = dir / "stick";
+  std::filesystem::create_directories(stick);
+  if (::mount("none", stick.c_str(), "ramfs", 0, nullptr) != 0) GTEST_SKIP() << "mounting ramfs needs root";
+  struct Unmount {
+    const std::filesystem::path& folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{stick};
+  WriteBooksFile(stick / "books.xl", {{"物理八年级上册", "人教版", "slow-20mb"}});
+  cli::TCliContext context = ContextFor(stick, "127.0.0.1:1");
+  // Once some of the book has arrived.
+  context.Interrupted = [&] {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(stick / "assets", ec))
+      if (e.file_size(ec) > 0) return true;
+    return false;
+  };
+
+  const CliRun run = RunCli(context, {"download", "1"});
+
+  EXPECT_EQ(run.status, 130) << run.out << run.err;
+  EXPECT_NE(run.err.find("未完成 1 本。已下载的部分无法续传，没有保留，再次运行同一命令将从头下载。"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find(".part"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("无法保留，下次从头下载"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(stick / "assets"));
 }
 
 struct FailedLoadCase {

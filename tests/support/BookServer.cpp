@@ -1,10 +1,15 @@
 #include "BookServer.h"
 
+#include <optional>
+
 #include "TestServer.h"
 
 namespace {
 
 const std::string kHtml = "<html><body>" + std::string(20000, 'x') + "</body></html>";
+const std::string kModified = "Sat, 01 Jun 2024 08:00:00 GMT";
+const std::string kDate = "Sun, 02 Jun 2024 08:00:00 GMT";
+const std::string kEnd = "%%EOF\n";
 
 std::string Header(const std::string& request, const std::string& name) {
   const std::size_t at = request.find("\r\n" + name + ": ");
@@ -15,7 +20,7 @@ std::string Header(const std::string& request, const std::string& name) {
 
 }  // namespace
 
-std::string Pdf(std::size_t size) { return "%PDF-1.4\n" + TestServer::Pattern(size - 9); }
+std::string Pdf(std::size_t size) { return "%PDF-1.4\n" + TestServer::Pattern(size - 9 - kEnd.size()) + kEnd; }
 
 BookServer::BookServer(const std::filesystem::path& caFile, std::string book)
     : book_(std::move(book)), server_(caFile, [this](ScriptedTlsServer::Connection& c) { Serve(c); }) {}
@@ -23,6 +28,16 @@ BookServer::BookServer(const std::filesystem::path& caFile, std::string book)
 void BookServer::Script(const std::string& folder, std::vector<Reply> replies) {
   std::lock_guard lock(mutex_);
   scripts_[folder] = std::move(replies);
+}
+
+void BookServer::Reset(std::string book) {
+  std::lock_guard lock(mutex_);
+  book_ = std::move(book);
+  etag_ = "\"v1\"";
+  scripts_.clear();
+  served_.clear();
+  requests_.clear();
+  sent_ = 0;
 }
 
 void BookServer::ChangeBook(std::string book, std::string etag) {
@@ -67,23 +82,72 @@ void BookServer::Serve(ScriptedTlsServer::Connection& c) {
     book = book_;
     etag = etag_;
   }
+  const std::string self = "/edu_product/esp/" + folder + "/b.pkg/pdf.pdf";
+  std::optional<std::uint64_t> asked;
+  if (range.rfind("bytes=", 0) == 0) asked = std::stoull(range.substr(6));
+  const bool ifRangeHolds = ifRange == etag || ifRange == kModified;
+
+  std::string validators = "ETag: " + etag + "\r\nLast-Modified: " + kModified + "\r\n";
+  if (reply == Reply::WholeNoTag || reply == Reply::CutNoTag) validators.clear();
+  if (reply == Reply::CutWeakTag) validators = "ETag: W/" + etag + "\r\nLast-Modified: " + kModified + "\r\n";
+  // A server that gave a book its date alone gives its ranges the same.
+  if (reply == Reply::CutDateOnly || (reply == Reply::Range && ifRange == kModified))
+    validators = "Last-Modified: " + kModified + "\r\n";
+  if (reply == Reply::CutFreshDate) validators = "Last-Modified: " + kDate + "\r\n";
+  const std::string headers = "Content-Type: application/pdf\r\nDate: " + kDate + "\r\n" + validators;
+  auto partial = [&](std::uint64_t from, std::uint64_t last, std::uint64_t total, const std::string& extra,
+                     const std::string& body) {
+    Send(c, "206 Partial Content",
+         headers + extra + "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(last) + "/" +
+             std::to_string(total) + "\r\n",
+         body, true, answering);
+  };
+  const std::uint64_t size = book.size();
+
   switch (reply) {
     case Reply::Status503: Status(c, "503 Service Unavailable", answering); break;
     case Reply::Status429: Status(c, "429 Too Many Requests", answering); break;
     case Reply::Status404: Status(c, "404 Not Found", answering); break;
     case Reply::Unsatisfiable: Status(c, "416 Range Not Satisfiable", answering); break;
     case Reply::Html: Send(c, "200 OK", "Content-Type: text/html\r\n", kHtml, true, answering); break;
+    case Reply::RedirectHttp:
+      Send(c, "302 Found", "Location: http://127.0.0.1:1" + self + "\r\n", "", true, answering);
+      break;
+    case Reply::RedirectLoop: Send(c, "302 Found", "Location: " + self + "\r\n", "", true, answering); break;
+    case Reply::Damaged:
+      Send(c, "200 OK", headers, book.substr(0, size - kEnd.size()) + std::string(kEnd.size(), '\n'), true, answering);
+      break;
+    case Reply::Range:
+    case Reply::RangeShort:
+      if (asked && ifRangeHolds && *asked < size) {
+        const std::uint64_t last = reply == Reply::RangeShort ? std::min(size - 1, *asked + 9999) : size - 1;
+        partial(*asked, last, size, "", book.substr(*asked, last - *asked + 1));
+      } else {
+        Send(c, "200 OK", headers, book, true, answering);
+      }
+      break;
+    case Reply::RangeOtherTotal:
+    case Reply::RangeLongLength:
+    case Reply::RangeNewTag:
+      if (!asked) {
+        Send(c, "200 OK", headers, book, true, answering);
+      } else if (reply == Reply::RangeOtherTotal) {
+        const std::uint64_t total = size * 3 / 4;
+        partial(*asked, total - 1, total, "", book.substr(*asked, total - *asked));
+      } else if (reply == Reply::RangeLongLength) {
+        partial(*asked, size - 1, size, "", book.substr(*asked) + std::string(20000, 'x'));
+      } else {
+        partial(*asked, size - 1, size, "ETag: \"v2\"\r\n", std::string(size - *asked, 'Z'));
+      }
+      break;
+    case Reply::RangeWrongStart: {
+      const std::uint64_t from = asked.value_or(0) + 1000;
+      partial(from, size - 1, size, "", book.substr(from));
+      break;
+    }
     default: {
-      std::uint64_t from = 0;
-      if (reply == Reply::Range && range.rfind("bytes=", 0) == 0 && ifRange == etag)
-        from = std::stoull(range.substr(6));
-      std::string headers = "Content-Type: application/pdf\r\n";
-      if (reply != Reply::WholeNoTag && reply != Reply::CutNoTag) headers += "ETag: " + etag + "\r\n";
-      if (from > 0)
-        headers += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(book.size() - 1) + "/" +
-                   std::to_string(book.size()) + "\r\n";
-      const bool cut = reply == Reply::CutHalfway || reply == Reply::CutNoTag;
-      Send(c, from > 0 ? "206 Partial Content" : "200 OK", headers, book.substr(from), !cut, answering);
+      const bool cut = reply != Reply::Whole && reply != Reply::WholeNoTag && reply != Reply::RangeIgnored;
+      Send(c, "200 OK", headers, book, !cut, answering);
     }
   }
   Answered(answering);

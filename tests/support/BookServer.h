@@ -14,22 +14,38 @@
 
 #include "ScriptedTlsServer.h"
 
-// A valid-looking PDF of `size` bytes.
+// A valid-looking PDF of `size` bytes: "%PDF-" at its start, "%%EOF" at
+// its end.
 std::string Pdf(std::size_t size);
 
-// What the server does with one request for the book.
+// What the server does with one request for the book. Unless said
+// otherwise a reply carries the book's ETag, a Last-Modified date a day
+// before its Date, and a Content-Length.
 enum class Reply {
-  Whole,          // 200, the whole book, with its ETag
-  WholeNoTag,     // 200 without any validator
-  CutHalfway,     // the book's headers, then half its bytes, then a dropped connection
-  CutNoTag,       // the same without any validator
-  Range,          // 206 from the asked byte when If-Range matches, else 200
-  RangeIgnored,   // 200 whatever was asked
-  Unsatisfiable,  // 416
+  Whole,         // 200, the whole book
+  WholeNoTag,    // 200 without any validator
+  CutHalfway,    // the book's headers, then half its bytes, then a dropped connection
+  CutNoTag,      // the same without any validator
+  CutWeakTag,    // the same with a weak ETag, W/"v1"
+  CutDateOnly,   // the same with the date alone
+  CutFreshDate,  // the same with a Last-Modified equal to its Date
+  Damaged,       // 200, the whole book but for the end marker "%%EOF"
+  // 206 from the asked byte when If-Range matches its ETag or date, else 200.
+  Range,
+  RangeShort,  // the same, but at most 10,000 bytes of the range
+  // Whatever If-Range says, a 206 when a range was asked for, else 200:
+  RangeOtherTotal,  // from the asked byte, of a resource three quarters as long
+  RangeLongLength,  // the rest, with a Content-Length 20,000 bytes beyond it
+  RangeNewTag,      // the rest of a changed book, with ETag "v2"
+  RangeWrongStart,  // always a 206, 1,000 bytes past the asked byte (or 0)
+  RangeIgnored,     // 200 whatever was asked
+  Unsatisfiable,    // 416
   Status503,
   Status429,
   Status404,
-  Html,  // an HTML page with status 200
+  Html,          // an HTML page with status 200
+  RedirectHttp,  // 302 to an http:// address
+  RedirectLoop,  // 302 to itself
 };
 
 class BookServer {
@@ -37,6 +53,8 @@ class BookServer {
   explicit BookServer(const std::filesystem::path& caFile, std::string book = Pdf(100000));
 
   void Script(const std::string& folder, std::vector<Reply> replies);
+  // As new, for the next test: no scripts, no requests, `book` as "v1".
+  void Reset(std::string book = Pdf(100000));
   void ChangeBook(std::string book, std::string etag);
   // A pause after each piece of a body, for downloads that must overlap.
   void SetPace(std::chrono::milliseconds pause) { pace_ = pause; }
@@ -46,6 +64,8 @@ class BookServer {
   // "<folder> <Range> <If-Range>" for each request.
   std::vector<std::string> Requests();
   std::uint64_t BytesSent() const { return sent_; }
+  // TCP connections accepted, TLS or not.
+  int Connections() const { return server_.Connections(); }
   // The most requests it was answering at the same time, a request
   // counting until the last piece of its reply goes out.
   int MostAtOnce() const { return mostAtOnce_; }

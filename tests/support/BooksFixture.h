@@ -16,7 +16,8 @@ struct FixtureBook {
   std::string previewPath = {};
 };
 
-inline void WriteBooksFile(const std::filesystem::path& file, const std::vector<FixtureBook>& books) {
+// A table of `books` from record 1 on, as a start-up load leaves it.
+inline std::unique_ptr<TBookTable> BooksTable(const std::vector<FixtureBook>& books) {
   auto table = std::make_unique<TBookTable>();
   int n = 0;
   for (const FixtureBook& b : books) {
@@ -26,7 +27,12 @@ inline void WriteBooksFile(const std::filesystem::path& file, const std::vector<
     record.Id.Assign(b.id.empty() ? "book-" + std::to_string(n) : b.id);
     record.PreviewPath.Assign(b.previewPath);
   }
-  SaveBooks(*table, file);
+  table->BookCount = n;
+  return table;
+}
+
+inline void WriteBooksFile(const std::filesystem::path& file, const std::vector<FixtureBook>& books) {
+  SaveBooks(*BooksTable(books), file);
 }
 
 // n books "课本 k" (k from 1), edition 人教版 for odd k and 北师大版 for even.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -7,12 +10,14 @@
 
 #include "catalogue/Download.h"
 #include "download/BookDownload.h"
+#include "support/BookServer.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "ui/LogMemo.h"
+#include "ui/QtGbk.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
 
@@ -132,20 +137,30 @@ TEST_F(Download, WithoutAPdfProgramTheBoxSaysWhereTheBookLiesAndItsFolderOpens) 
 
 // 9999 bytes is the smallest book; anything less, an error page or a
 // transfer cut on every try is a failure that leaves no file behind, and
-// says so in panel 2.
+// says so and why in panel 2.
 TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
   TestServer cutting(folder_ / "cut-ca.pem");
-  cutting.Https().Get(R"(/edu_product/esp/assets_document/cut\.pkg/pdf\.pdf)",
-                      [](const httplib::Request&, httplib::Response& res) { TestServer::SendCutBody(res); });
+  // A PDF's first half, of the whole length it announces.
+  cutting.Https().Get(R"(/edu_product/esp/assets_document/cut\.pkg/pdf\.pdf)", [](const httplib::Request&,
+                                                                                  httplib::Response& res) {
+    res.set_content_provider(100000, "application/pdf", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      const std::string half = Pdf(50000);
+      sink.write(half.data(), half.size());
+      return true;
+    });
+  });
   cutting.Start();
 
   struct Case {
     const char* id;
-    bool downloaded;
+    const char* reason;  // null for a book that arrives
     bool cut = false;
   };
-  for (const Case c : {Case{"size-9998", false}, Case{"size-9999", true}, Case{"size-1000", false},
-                       Case{"missing", false}, Case{"cut", false, true}}) {
+  for (const Case c :
+       {Case{"size-9998", "文件太短，不是教科书"}, Case{"size-9999", nullptr},
+        Case{"size-1000", "文件太短，不是教科书"}, Case{"missing", "服务器答复 404"}, Case{"cut", "传输中断", true}}) {
+    const bool downloaded = c.reason == nullptr;
     SCOPED_TRACE(c.id);
     window_.reset();
     opened_.clear();
@@ -159,17 +174,17 @@ TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
     QTest::mouseClick(w.btnOpen, Qt::LeftButton);
 
     const auto local = Local("书", "版");
-    EXPECT_EQ(std::filesystem::exists(local), c.downloaded);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), c.downloaded ? 1 : 0)
+    EXPECT_EQ(std::filesystem::exists(local), downloaded);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "assets"), {}), downloaded ? 1 : 0)
         << "no partial file either: nothing of these can be continued";
-    if (c.downloaded) {
+    if (downloaded) {
       EXPECT_EQ(std::filesystem::file_size(local), 9999u);
       EXPECT_EQ(Opened().size(), 1u);
       EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
       EXPECT_EQ(Log(), (QStringList{hint, QString::fromStdString(url), ""}));
     } else {
       EXPECT_TRUE(Opened().empty());
-      EXPECT_EQ(Panel(2), QString::fromUtf8("下载失败"));
+      EXPECT_EQ(Panel(2), QString::fromUtf8("下载失败：") + QString::fromUtf8(c.reason));
       EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + QString::fromStdString(url));
       EXPECT_EQ(Log(), (QStringList{QString::fromStdString(url), hint, ""}));
       // Nothing stands in for the book: the next click downloads again.
@@ -209,14 +224,60 @@ TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
   EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{local});
 }
 
-TEST_F(Download, TwoBooksWithOneTitleAndEditionShareTheFile) {
-  auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"同名", "人教版", "book-2"}});
+// Two books of one title and edition each get a file of their own, named
+// apart by their ids; neither is ever opened for the other. A file under a
+// book's former name (before the catalogue brought a second book of its
+// title and edition) is that book's only when it records the book's
+// address: it is then renamed and opened without a download.
+TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
+  const auto before = Folder() / "assets" / "同名_人教版.pdf";
+  std::filesystem::create_directories(before.parent_path());
+  WriteFileBytes(before, "book-2 from before");
+  const std::string origin = Url("book-2");
+  ASSERT_EQ(::setxattr(before.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+  auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"数学", "人教版", "book-3"}, {"同名", "人教版", "book-2"}});
+
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  w.sgBooks->SetRow(2);
+  const auto first = Folder() / "assets" / "同名_人教版[size-999].pdf";
+  EXPECT_EQ(fetched_, std::vector<std::string>{Url("size-9999")});
+  EXPECT_EQ(std::filesystem::file_size(first), 9999u);
+  EXPECT_EQ(ReadFileBytes(before), "book-2 from before") << "another book's file is left alone";
+
+  w.sgBooks->SetRow(3);
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(fetched_.size(), 1u);
-  EXPECT_EQ(Opened().size(), 2u);
-  EXPECT_EQ(std::filesystem::file_size(Local("同名", "人教版")), 9999u);
+  const auto second = Folder() / "assets" / "同名_人教版[book-2].pdf";
+  EXPECT_EQ(fetched_.size(), 1u) << "the book from before needs no download";
+  EXPECT_EQ(ReadFileBytes(second), "book-2 from before");
+  EXPECT_FALSE(std::filesystem::exists(before));
+  EXPECT_EQ(Opened(), (std::vector<std::filesystem::path>{first, second}));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
+  EXPECT_EQ(Panel(3), QString::fromStdString(second.string()));
+}
+
+// A service that cannot be reached says so in panel 2 within ten seconds
+// of the click, with the program's own waits between tries; the log keeps
+// the address alone, for copying. Every reason a download can fail for
+// fits the panel beside "下载失败：".
+TEST_F(Download, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
+  settings_.ResourceHost = "127.0.0.1:1";
+  settings_.Retry = {};
+  auto& w = Loaded({{"甲", "版", "book-1"}});
+  const QString hint = Hint();
+  const std::string url = PdfUrl(settings_.ResourceHost, "book-1");
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载失败：无法连接服务器"));
+  EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + QString::fromStdString(url));
+  EXPECT_EQ(Log(), (QStringList{QString::fromStdString(url), hint, ""}));
+
+  const QFontMetrics metrics(w.StatusBar1->font());
+  const int room = w.StatusBar1->PanelWidth(2) - 2 * 3;  // less the text's margins
+  for (const download::TFailure failure : download::AllFailures) {
+    const QString text = QString::fromUtf8("下载失败：") + FromGbk(download::FailureText(failure, 404));
+    EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
+  }
 }
 
 TEST_F(Download, ARowWithoutABookDoesNothing) {

@@ -13,6 +13,7 @@
 #include "catalogue/Download.h"
 #include "download/BookDownload.h"
 #include "download/PartialFile.h"
+#include "files/FileAttributes.h"
 #include "net/Waiter.h"
 #include "platform/FileAttributes.h"
 #include "platform/Files.h"
@@ -77,13 +78,18 @@ class DownloadFromService : public ::testing::Test {
 };
 
 // The catalogue's title and edition name the file, in Chinese, without the
-// characters Windows forbids.
+// characters Windows forbids; the finished book records where it came from
+// beside it, and nothing else.
 TEST_F(DownloadFromService, ABookArrivesWholeUnderItsName) {
-  const fs::path book = LocalPdfPath(books_, G("数学七年级上册?"), G("人教版"));
+  const fs::path book = books_ / platform::PathOfName(BookFileName(G("数学七年级上册?"), G("人教版")));
   const auto outcome = download::DownloadBook({{Url("size-9999")}, book}, settings_, {}, {}, {});
   ASSERT_EQ(outcome.End, TDownloadEnd::Done) << Why(outcome);
   EXPECT_TRUE(ReadFileBytes(book) == Served("size-9999"));
-  EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"数学七年级上册__人教版.pdf"});
+  EXPECT_EQ(NamesInBooks(), (std::vector<std::wstring>{L"数学七年级上册__人教版.pdf",
+                                                       L"数学七年级上册__人教版.pdf.chengye-attributes"}));
+  EXPECT_EQ(platform::FileAttribute(book, OriginAttribute), Url("size-9999"));
+  EXPECT_EQ(platform::FileAttribute(book, WorkingFileAttribute), "");
+  EXPECT_EQ(platform::FileAttribute(book, "user.chengye-textbooks.validator"), "");
 }
 
 // A download stopped halfway keeps its bytes, and where they came from
@@ -115,7 +121,8 @@ TEST_F(DownloadFromService, ACutDownloadContinuesWhereItStopped) {
   const auto second = download::DownloadBook(source, settings_, {}, {}, {});
   ASSERT_EQ(second.End, TDownloadEnd::Done) << Why(second);
   EXPECT_TRUE(ReadFileBytes(book) == Served("big-20mb"));
-  EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"物理八年级上册_人教版.pdf"});
+  EXPECT_EQ(NamesInBooks(),
+            (std::vector<std::wstring>{L"物理八年级上册_人教版.pdf", L"物理八年级上册_人教版.pdf.chengye-attributes"}));
   // The first one's line may come late, when nginx notices its cut.
   std::vector<std::string> ranges = TransfersOf(logStart, "slow-20mb-3");
   std::erase_if(ranges, [](const std::string& line) { return !line.starts_with("206 "); });
@@ -142,7 +149,8 @@ TEST_F(DownloadFromService, TwoDownloadsOfOneBookAtOnceBothEndWithTheWholeBook) 
   EXPECT_EQ(inner.End, TDownloadEnd::Done) << Why(inner);
   EXPECT_EQ(outer.End, TDownloadEnd::Done) << Why(outer);
   EXPECT_TRUE(ReadFileBytes(book) == Served("big-20mb"));
-  EXPECT_EQ(NamesInBooks(), std::vector<std::wstring>{L"化学九年级上册_人教版.pdf"});
+  EXPECT_EQ(NamesInBooks(),
+            (std::vector<std::wstring>{L"化学九年级上册_人教版.pdf", L"化学九年级上册_人教版.pdf.chengye-attributes"}));
 }
 
 }  // namespace

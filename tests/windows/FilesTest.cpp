@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Names, PathOfName,
 // listing of the folder, and reads back as the UTF-8 it was built from.
 TEST(BookFiles, KeepTheirChineseNamesOnTheDisk) {
   TempDir dir;
-  const fs::path book = LocalPdfPath(dir.path(), G("语文一年级下册?"), G("人教版"));
+  const std::string name = BookFileName(G("语文一年级下册?"), G("人教版"));
+  EXPECT_EQ(name, "语文一年级下册__人教版.pdf") << "the names compared with a folder's are the disk's";
+  const fs::path book = dir.path() / platform::PathOfName(name);
   TAtomicFile file(book);
   file.Write("%PDF-", 5);
   file.Commit();
@@ -106,7 +108,8 @@ TEST(RenameOver, MovesAnOpenFileOverTheTarget) {
   ASSERT_TRUE(partial.TryLock());
   WriteFileBytes(dir / "a.pdf", "old");
 
-  ASSERT_TRUE(platform::RenameOver(partial.Path(), dir / "a.pdf"));
+  ASSERT_TRUE(partial.RenameOver(dir / "a.pdf"));
+  EXPECT_EQ(partial.Path(), dir / "a.pdf");
   EXPECT_TRUE(partial.IsNamed(dir / "a.pdf"));
   EXPECT_FALSE(partial.IsNamed(dir / "a.part"));
   partial.Close();
@@ -157,8 +160,8 @@ TEST(FileError, GivesTheSystemsReasonInChinese) {
 }
 
 // The attributes of a file the program works on lie in a hidden file beside
-// it, which goes with the file's rename or removal.
-TEST(FileAttributes, LieBesideTheFileUntilItIsRenamedOrRemoved) {
+// it, which follows the file's rename and goes with its removal.
+TEST(FileAttributes, LieBesideTheFileAndFollowItsRenameAndRemoval) {
   TempDir dir;
   TFile file = TFile::Open(dir.path() / u8"书.pdf.part", TOpen::AppendNew);
   const fs::path beside = dir.path() / u8"书.pdf.part.chengye-attributes";
@@ -176,18 +179,48 @@ TEST(FileAttributes, LieBesideTheFileUntilItIsRenamedOrRemoved) {
   EXPECT_EQ(platform::FileAttribute(file, "validator"), "");
   EXPECT_EQ(platform::FileAttribute(file, "origin"), "https://localhost/b.pdf");
 
-  ASSERT_TRUE(platform::RenameOver(file.Path(), dir.path() / u8"书.pdf"));
-  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::wstring>{L"书.pdf"}) << "a finished file carries none";
-  EXPECT_EQ(platform::FileAttribute(dir.path() / u8"书.pdf", "origin"), "");
+  // Over a file whose own attributes go with it.
+  WriteFileBytes(dir.path() / u8"书.pdf", "old");
+  TFile old = TFile::Open(dir.path() / u8"书.pdf", TOpen::AppendExisting);
+  ASSERT_TRUE(platform::SetFileAttribute(old, "length", "3"));
+  old.Close();
+  ASSERT_TRUE(file.RenameOver(dir.path() / u8"书.pdf"));
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::wstring>{L"书.pdf", L"书.pdf.chengye-attributes"}));
+  EXPECT_EQ(platform::FileAttribute(file, "origin"), "https://localhost/b.pdf");
+  EXPECT_EQ(platform::FileAttribute(file, "length"), "");
 
+  // Never over a file, and then nowhere.
   TFile other = TFile::Open(dir / "b.part", TOpen::AppendNew);
   ASSERT_TRUE(platform::SetFileAttribute(other, "origin", "x"));
+  EXPECT_FALSE(platform::RenameNew(dir / "b.part", dir.path() / u8"书.pdf"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(platform::FileAttribute(dir.path() / u8"书.pdf", "origin"), "https://localhost/b.pdf");
   platform::RemoveFileAttribute(other, "origin");
   EXPECT_FALSE(fs::exists(dir / "b.part.chengye-attributes")) << "without attributes, no file beside";
   ASSERT_TRUE(platform::SetFileAttribute(other, "origin", "x"));
   other.Close();
-  ASSERT_TRUE(platform::RemoveFile(dir / "b.part"));
-  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::wstring>{L"书.pdf"});
+  ASSERT_TRUE(platform::RenameNew(dir / "b.part", dir / "b.pdf"));
+  EXPECT_EQ(platform::FileAttribute(dir / "b.pdf", "origin"), "x");
+  ASSERT_TRUE(platform::RemoveFile(dir / "b.pdf"));
+  file.Close();
+  ASSERT_TRUE(platform::RemoveFile(dir.path() / u8"书.pdf"));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::wstring>{});
+}
+
+// Attributes left beside a name by a file removed behind the program's
+// back (in Explorer) are none of a new file's of that name.
+TEST(FileAttributes, AFileMadeHereHasNoneLeftBesideItsName) {
+  TempDir dir;
+  for (const TOpen how : {TOpen::AppendNew, TOpen::AppendAlways}) {
+    WriteFileBytes(dir / "a.part.chengye-attributes", "user.chengye-textbooks.length=9\nend\n");
+    TFile file = TFile::Open(dir / "a.part", how);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(platform::AttributeState(file, "user.chengye-textbooks.length"), platform::TAttributeState::Absent);
+    file.Close();
+    ASSERT_TRUE(platform::RemoveFile(dir / "a.part"));
+  }
+  TTemporaryFile temporary = OpenTemporaryFor(dir / "b.pdf");
+  EXPECT_EQ(platform::FileAttribute(temporary.File, "user.chengye-textbooks.working-file"), "chengye-textbooks");
 }
 
 // A crash while the attributes were written leaves a file without its last
@@ -204,8 +237,9 @@ TEST(FileAttributes, AFileCutShortHoldsNone) {
   EXPECT_EQ(platform::AttributeState(file, "origin"), platform::TAttributeState::Absent);
 }
 
-// What a killed program left goes at the next start; the save of a running
-// one, and the partial files later downloads continue, stay.
+// What a killed program left goes at the next start, with its attributes;
+// the save of a running one, the partial files later downloads continue,
+// and a temporary without the program's mark beside it, stay.
 TEST(Leftovers, AbandonedTemporariesGoAndTheRunningSaveStays) {
   TempDir dir;
   const fs::path books = dir / "assets";
@@ -213,17 +247,21 @@ TEST(Leftovers, AbandonedTemporariesGoAndTheRunningSaveStays) {
   TAtomicFile running(dir / "books.xl");
   running.Write("y", 1);
   // What a killed download leaves: its temporary file, no longer locked.
-  OpenTemporaryFor(books / u8"数学_人教版.pdf").Close();
+  TTemporaryFile killed = OpenTemporaryFor(books / u8"数学_人教版.pdf");
+  EXPECT_TRUE(killed.Marked);
+  killed.File.Close();
   WriteFileBytes(books / u8"数学_人教版.pdf.part", "kept for later");
-  ASSERT_EQ(NamesIn(books).size(), 2u);
+  WriteFileBytes(books / u8".数学_人教版.pdf.chengye-Ab12Cd", "not marked");
+  ASSERT_EQ(NamesIn(books).size(), 4u);
 
   download::RemoveAbandonedFiles(dir.path(), books);
 
-  EXPECT_EQ(NamesIn(books), std::vector<std::wstring>{L"数学_人教版.pdf.part"});
+  EXPECT_EQ(NamesIn(books), (std::vector<std::wstring>{L".数学_人教版.pdf.chengye-Ab12Cd", L"数学_人教版.pdf.part"}));
   const std::vector<std::wstring> left = NamesIn(dir.path());
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_TRUE(left[0].starts_with(L".books.xl.")) << "the running save stays";
-  EXPECT_EQ(left[1], L"assets");
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_TRUE(left[0].starts_with(L".books.xl.chengye-")) << "the running save stays";
+  EXPECT_EQ(left[1], left[0] + L".chengye-attributes");
+  EXPECT_EQ(left[2], L"assets");
 }
 
 }  // namespace

@@ -67,6 +67,19 @@ if expect "$catalogue/parts/part_102.json" 200 - "$json"; then
     fail "part file differs from the file on disk"
 fi
 
+# The catalogue compressed for a client that asks for it (a part file as
+# generate.py compressed it, the version file as it goes out), plain above.
+for file in version/data_version.json parts/part_102.json; do
+  coded=$(curl -sS --noproxy '*' --cacert "$CA_BUNDLE" --compressed -o "$tmp/body" \
+    -w '%{size_download} %header{content-encoding}' "$catalogue/$file") || coded=curl-failed
+  read -r coded_size coding <<<"$coded"
+  plain_size=$(stat -c %s "$WWW/zxx/ndrs/resources/tch_material/$file")
+  if [[ $coding != gzip || $coded_size -ge $plain_size ]]; then
+    fail "$file, asked for compressed: got '$coded' for $plain_size bytes"
+  fi
+  cmp -s "$tmp/body" "$WWW/zxx/ndrs/resources/tch_material/$file" || fail "$file decompressed differs from the file"
+done
+
 # The whole catalogue as a reader would take it: version file, then every part.
 "$python" - "$HOST" "$CA_BUNDLE" "$summary" <<'EOF' || fail "catalogue over HTTPS"
 import json, ssl, sys, urllib.request

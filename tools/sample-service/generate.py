@@ -11,6 +11,7 @@ Standard library only, plus ImageMagick's `convert` for the page images.
 
 import argparse
 import functools
+import gzip
 import json
 import os
 import random
@@ -485,6 +486,7 @@ def write_catalogue(www, host, preview_base):
                     "index": i + 1, "part": len(part_urls) + 1,
                     "id": entries[i]["id"], "title": entries[i]["title"]}
         write_text(www / path, "[\n" + ",\n".join(lines) + "\n]\n")
+        write_gzipped(www / path)
         part_urls.append("https://%s/%s" % (host, path))
         start += size
 
@@ -502,6 +504,15 @@ def write_catalogue(www, host, preview_base):
 def write_text(path, text):
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(text, encoding="utf-8", newline="\n")
+
+
+def write_gzipped(path):
+    """PATH.gz beside PATH, for nginx to send a client that takes gzip.
+
+    No name or time in its header: the same content gives the same bytes.
+    """
+    compressed = gzip.compress(path.read_bytes(), compresslevel=9, mtime=0)
+    path.with_name(path.name + ".gz").write_bytes(compressed)
 
 
 def edition_of(entry):

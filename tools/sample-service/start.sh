@@ -174,6 +174,14 @@ http {
     }
     charset_types application/json;  # text/html is always included
 
+    # The catalogue goes compressed to a client that asks for gzip: the part
+    # files as generate.py compressed them beside themselves, the rest of
+    # the JSON compressed as it goes out. Any other client gets it plain.
+    gzip_static on;
+    gzip on;
+    gzip_types application/json;
+    gzip_vary on;
+
     sendfile on;
     tcp_nopush on;
     keepalive_timeout 30s;

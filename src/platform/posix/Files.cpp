@@ -127,12 +127,25 @@ bool TFile::Close() {
   return ::close(fd) == 0;
 }
 
+bool TFile::RenameOver(const std::filesystem::path& to) {
+  if (!platform::RenameOver(path_, to)) return false;
+  path_ = to;
+  return true;
+}
+
+// Extended attributes go with their file.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool RemoveFile(const std::filesystem::path& file) { return ::unlink(file.c_str()) == 0; }
 
 std::filesystem::path PathOfName(std::string_view utf8Name) { return std::string(utf8Name); }
+
+bool ForbiddenInNames(char) { return false; }
 
 }  // namespace platform

@@ -93,6 +93,14 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::filesystem::p
   return information;
 }
 
+// The attributes beside a file follow it to its new name; the ones the
+// name had before go, as with the file they belonged to.
+void MoveAttributes(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(AttributeFileOf(from).c_str(), AttributeFileOf(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    DeleteFileW(AttributeFileOf(to).c_str());
+}
+
 }  // namespace
 
 TFile::TNative TFile::NoFile() { return INVALID_HANDLE_VALUE; }
@@ -101,17 +109,21 @@ TFile::TFile(TNative native, std::filesystem::path path) : native_(native), path
 
 TFile TFile::Open(const std::filesystem::path& path, TOpen how) {
   const HANDLE handle = OpenHandle(path, how);
-  return handle == INVALID_HANDLE_VALUE ? TFile() : TFile(handle, path);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  // A file made here has no attributes yet: any beside its name are those
+  // of a file removed behind the program's back.
+  const bool made = how == TOpen::AppendNew || (how == TOpen::AppendAlways && GetLastError() != ERROR_ALREADY_EXISTS);
+  if (made) DeleteFileW(AttributeFileOf(path).c_str());
+  return {handle, path};
 }
 
 TFile TFile::OpenUnique(const std::filesystem::path& folder, const std::filesystem::path& namePrefix) {
   // A name another file has already is tried again with new characters;
   // any other failure is final.
   for (int tries = 0; tries < 100; ++tries) {
-    std::filesystem::path path = folder / (namePrefix.wstring() + RandomPart());
-    const HANDLE handle = OpenHandle(path, TOpen::AppendNew);
-    if (handle != INVALID_HANDLE_VALUE) {
-      TFile file(handle, std::move(path));
+    const std::filesystem::path path = folder / (namePrefix.wstring() + RandomPart());
+    TFile file = Open(path, TOpen::AppendNew);
+    if (file.IsOpen()) {
       file.TryLock();  // new, so nobody else holds it
       return file;
     }
@@ -218,12 +230,24 @@ bool TFile::Close() {
   return Check(CloseHandle(handle));
 }
 
-// A file renamed or removed leaves no attributes behind (FileAttributes.h).
+bool TFile::RenameOver(const std::filesystem::path& to) {
+  if (!platform::RenameOver(path_, to)) return false;
+  path_ = to;
+  return true;
+}
+
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Not MOVEFILE_COPY_ALLOWED: a rename, never a copy that could be cut
   // halfway. Through to the disk, so that the new name survives a crash.
   if (!Check(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) return false;
-  DeleteFileW(AttributeFileOf(from).c_str());
+  MoveAttributes(from, to);
+  return true;
+}
+
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move.
+  if (!Check(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))) return false;
+  MoveAttributes(from, to);
   return true;
 }
 
@@ -242,8 +266,10 @@ std::filesystem::path PathOfName(std::string_view utf8Name) {
     MultiByteToWideChar(CP_UTF8, 0, utf8Name.data(), size, name.data(), length);
   }
   for (wchar_t& c : name)
-    if (c == L'"' || c == L'*' || c == L'<' || c == L'>' || c == L'|' || c == L'?') c = L'_';
+    if (c < 0x80 && ForbiddenInNames(static_cast<char>(c))) c = L'_';
   return name;
 }
+
+bool ForbiddenInNames(char c) { return c == '"' || c == '*' || c == '<' || c == '>' || c == '|' || c == '?'; }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -179,10 +180,16 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
   EXPECT_TRUE(ReadFileBytes(folder.Book("语文七年级上册_人教版.pdf")) ==
               Served("assets_document/big-20mb.pkg/pdf.pdf"));
   EXPECT_TRUE(ReadFileBytes(folder.Book("英语七年级上册_外研社版.pdf")) == Served("default.pdf"));
+  // Each records its address in a hidden file beside it.
   EXPECT_EQ(folder.Files(),
-            (std::vector<std::string>{"assets", "assets/数学七年级上册__人教版.pdf",
-                                      "assets/英语七年级上册_外研社版.pdf", "assets/语文七年级上册_人教版.pdf",
-                                      "books.xl", "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+            (std::vector<std::string>{
+                "assets", "assets/数学七年级上册__人教版.pdf", "assets/数学七年级上册__人教版.pdf.chengye-attributes",
+                "assets/英语七年级上册_外研社版.pdf", "assets/英语七年级上册_外研社版.pdf.chengye-attributes",
+                "assets/语文七年级上册_人教版.pdf", "assets/语文七年级上册_人教版.pdf.chengye-attributes", "books.xl",
+                "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+  EXPECT_TRUE(
+      Has(ReadFileBytes(folder.Book("语文七年级上册_人教版.pdf.chengye-attributes")),
+          "user.xdg.origin.url=https://" + Service().host + "/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf\n"));
 }
 
 // Ctrl+C while two books are on their way and a third waits: the program
@@ -218,7 +225,8 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) == Served("assets_document/size-9999.pkg/pdf.pdf"));
-  EXPECT_EQ(folder.Files().size(), 8u) << "no partial file is left";
+  EXPECT_EQ(folder.Files().size(), 11u)
+      << "no partial file is left: three books, each with its address beside it, and the two programs";
 
   // Each book's rest, from exactly where its partial file ended, and never
   // the whole book again. The cut requests' lines may come late, when nginx
@@ -234,6 +242,43 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
     EXPECT_FALSE(transfer.starts_with("200 " + std::to_string(kBigBookSize) + " ")) << transfer;
   }
   EXPECT_EQ(asked, expected);
+}
+
+// The catalogue comes compressed, decoded by the zlib of the program's
+// libcurl; a refresh imports only what the service publishes anew, and
+// keeps the version file beside books.xl.
+TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
+  const ProgramFolder folder(std::vector<FixtureBook>{{"数学七年级上册", "人教版"}});
+  const std::string catalogue = "/zxx/ndrs/resources/tch_material/";
+  const auto refresh = [&](const char* says) {
+    const std::size_t from = Transfers().size();
+    ChildProcess cli = folder.Start({"refresh"});
+    EXPECT_EQ(cli.Wait(60s), 0) << cli.Err();
+    EXPECT_TRUE(Has(cli.Err(), says)) << cli.Err();
+    // Sent bytes by file name, from "<status> <bytes> "<Range>" <path>".
+    std::map<std::string, std::uint64_t> sent;
+    const std::vector<std::string> log = Transfers();
+    for (std::size_t i = from; i < log.size(); ++i) {
+      const std::string path = log[i].substr(log[i].rfind(' ') + 1);
+      if (!Has(path, catalogue)) continue;
+      const std::size_t bytes = log[i].find(' ') + 1;
+      sent[path.substr(path.rfind('/') + 1)] += std::stoull(log[i].substr(bytes, log[i].find(' ', bytes) - bytes));
+    }
+    return sent;
+  };
+
+  const auto first = refresh("书目已更新：3000 本");
+  ASSERT_EQ(first.size(), 4u);
+  const fs::path served = Service().www / catalogue.substr(1);
+  for (const char* part : {"part_100.json", "part_101.json", "part_102.json"})
+    EXPECT_LT(first.at(part) * 5, fs::file_size(served / "parts" / part)) << part;
+  EXPECT_EQ(folder.SizeOf(folder.Path() / "books.xl"), 1050000u);
+  EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), ReadFileBytes(served / "version/data_version.json"));
+
+  EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"books.xl", "books.xl.version", "ca.pem",
+                                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
+      << "no attributes of the saves' temporaries stay";
 }
 
 }  // namespace

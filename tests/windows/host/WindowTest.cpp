@@ -437,7 +437,9 @@ TEST_F(WindowSession, DownloadsTheBookAndHandsItToTheViewer) {
   const std::string line = opened.substr(0, opened.find('\n'));
   ASSERT_TRUE(line.find("\\澄页\\assets\\") != std::string::npos) << line;
   const std::string name = line.substr(line.rfind('\\') + 1);
-  EXPECT_TRUE(name.ends_with("_人教版.pdf")) << name;
+  // The edition picked: "<title>_人教版.pdf", or with the id's start
+  // before ".pdf" for a title and edition that another book shares.
+  EXPECT_TRUE(name.find("_人教版") != std::string::npos && name.ends_with(".pdf")) << name;
   const std::string book = ReadFileBytes(Folder() / "assets" / name);
   EXPECT_TRUE(book.starts_with("%PDF-")) << name;
   EXPECT_GT(book.size(), 9999u);

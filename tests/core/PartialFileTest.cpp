@@ -1,0 +1,188 @@
+// The files a download works on and leaves: its partial file against other
+// processes and other programs' files, a file system without extended
+// attributes, and a book's file found again under a former name.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
+#include "download/BookDownload.h"
+#include "download/BookFile.h"
+#include "download/Leftovers.h"
+#include "download/PartialFile.h"
+#include "files/FileNames.h"
+#include "support/BookServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using download::TDownloadEnd;
+using download::TPartialFile;
+
+const std::string kUrl = "https://r.test/edu_product/esp/assets_document/b.pkg/pdf.pdf";
+
+std::set<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+void SetOrigin(const std::filesystem::path& file, const std::string& url) {
+  ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0), 0);
+}
+
+// Another download (the window's, the companion's) finishes the book and
+// renames its partial file into the book's place between this one's open
+// and its lock: what this one then holds is the finished book, which it
+// must never write.
+TEST(PartialFile, ABookFinishedBetweenTheOpenAndTheLockIsNeverWrittenAgain) {
+  TempDir dir;
+  const auto book = dir / "b.pdf";
+  const auto partial = TPartialFile::PartialPathOf(book);
+  {
+    auto other = TPartialFile::OpenFor(book);
+    ASSERT_TRUE(other->Resumable());
+    other->StartOver(kUrl, "\"v1\"", 60000);
+    const std::string bytes = Pdf(60000);
+    other->Append(bytes.data(), bytes.size());
+  }
+  const std::string finished = ReadFileBytes(partial);
+
+  bool finishing = true;
+  auto file = TPartialFile::OpenFor(book, [&] {
+    if (std::exchange(finishing, false)) std::filesystem::rename(partial, book);
+  });
+  EXPECT_EQ(file->Path(), partial);
+  EXPECT_TRUE(file->Resumable());
+  EXPECT_EQ(file->Size(), 0u) << "a partial file of its own, not the book";
+  file->StartOver(kUrl, "\"v1\"", 60000);
+  file->Append("%PDF-", 5);
+  file.reset();
+
+  EXPECT_TRUE(ReadFileBytes(book) == finished);
+}
+
+// A file named like a partial file that the program did not make (another
+// program's download of the same name) is neither continued, nor emptied,
+// nor removed: the book comes through a private file beside it.
+TEST(PartialFile, APartFileTheProgramDidNotMakeIsNeverTouched) {
+  TempDir dir;
+  const auto book = dir / "b.pdf";
+  WriteFileBytes(TPartialFile::PartialPathOf(book), "another program's bytes");
+  BookServer server(dir / "ca.pem");
+  net::TFetchSettings settings;
+  settings.ExtraCaBundle = dir / "ca.pem";
+
+  const auto outcome = download::DownloadBook({{server.Url("assets_document")}, book}, settings, {}, {}, {});
+
+  EXPECT_EQ(outcome.End, TDownloadEnd::Done);
+  EXPECT_TRUE(ReadFileBytes(book) == server.Book());
+  EXPECT_EQ(ReadFileBytes(TPartialFile::PartialPathOf(book)), "another program's bytes");
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"b.pdf", "b.pdf.part", "ca.pem"}));
+}
+
+// A finished book records where it came from, under the name file managers
+// show; nothing of the program's own bookkeeping stays on it.
+TEST(PartialFile, AFinishedBookRecordsItsAddressAndNothingElse) {
+  TempDir dir;
+  const auto book = dir / "b.pdf";
+  BookServer server(dir / "ca.pem");
+  server.Script("assets_document", {Reply::Status404});
+  net::TFetchSettings settings;
+  settings.ExtraCaBundle = dir / "ca.pem";
+  const download::TBookSource source{{server.Url("assets_document"), server.Url("assets")}, book};
+  ASSERT_EQ(download::DownloadBook(source, settings, {}, {}, {}).End, TDownloadEnd::Done);
+
+  char names[1024];
+  const ssize_t length = ::listxattr(book.c_str(), names, sizeof names);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(std::string(names, static_cast<std::size_t>(length)), std::string("user.xdg.origin.url\0", 20));
+  char origin[512];
+  const ssize_t n = ::getxattr(book.c_str(), "user.xdg.origin.url", origin, sizeof origin);
+  EXPECT_EQ(std::string(origin, n > 0 ? static_cast<std::size_t>(n) : 0), server.Url("assets"));
+}
+
+// A book's file under a name it had in an earlier catalogue is the book's
+// only when it records the book's address; it is then renamed, and
+// nothing else is ever renamed, opened or removed.
+TEST(BookFile, AFormerNameIsTakenOverOnlyOnTheProofOfItsAddress) {
+  TempDir dir;
+  const std::vector<std::string> addresses = {kUrl, download::AlternateAddress(kUrl)};
+  const auto book = dir / "书_版[0f1e2d3c].pdf";
+  struct Case {
+    const char* origin;  // null: none recorded
+    bool taken;
+  };
+  for (const Case c :
+       {Case{nullptr, false}, Case{"https://r.test/edu_product/esp/assets_document/c.pkg/pdf.pdf", false},
+        Case{"https://r.test/edu_product/esp/assets/b.pkg/pdf.pdf", true}, Case{kUrl.c_str(), true}}) {
+    SCOPED_TRACE(c.origin ? c.origin : "no origin");
+    std::filesystem::remove(book);
+    WriteFileBytes(dir / "书_版.pdf", "the book from before");
+    if (c.origin) SetOrigin(dir / "书_版.pdf", c.origin);
+
+    EXPECT_EQ(download::AdoptFormerFile(book, {"书_版[0f1e2d3c-4].pdf", "书_版.pdf"}, addresses), c.taken);
+
+    EXPECT_EQ(std::filesystem::exists(book), c.taken);
+    EXPECT_EQ(std::filesystem::exists(dir / "书_版.pdf"), !c.taken);
+    EXPECT_EQ(ReadFileBytes(c.taken ? book : dir / "书_版.pdf"), "the book from before");
+  }
+}
+
+// A folder on a file system that keeps no extended attributes (ramfs, as a
+// FAT stick), mounted for the test; mounting needs root.
+class FolderWithoutAttributes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    if (::mount("none", folder_.c_str(), "ramfs", 0, nullptr) != 0) GTEST_SKIP() << "mounting ramfs needs root";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+  TempDir dir_;
+  std::filesystem::path folder_ = dir_ / "stick";
+  bool mounted_ = false;
+};
+
+// Nothing there could be continued: a download that does not finish keeps
+// nothing, and says so, rather than leaving a partial file no try takes up.
+TEST_F(FolderWithoutAttributes, ADownloadThatDoesNotFinishKeepsNothingAndSaysSo) {
+  BookServer server(dir_ / "ca.pem");
+  server.Script("assets_document", {Reply::CutHalfway});
+  net::TFetchSettings settings;
+  settings.ExtraCaBundle = dir_ / "ca.pem";
+  download::TRetryPolicy once;
+  once.Delays.clear();
+  WriteFileBytes(folder_ / "b.pdf.part", "another program's bytes");
+
+  const auto outcome =
+      download::DownloadBook({{server.Url("assets_document")}, folder_ / "b.pdf"}, settings, once, {}, {});
+
+  EXPECT_EQ(outcome.End, TDownloadEnd::Failed);
+  EXPECT_EQ(outcome.Kept, 0u);
+  EXPECT_EQ(outcome.Dropped, 50000u);
+  EXPECT_EQ(NamesIn(folder_), std::set<std::string>{"b.pdf.part"});
+  EXPECT_EQ(ReadFileBytes(folder_ / "b.pdf.part"), "another program's bytes");
+}
+
+// Without attributes the clean-up goes by the program's mark in the name:
+// another program's temporary stays.
+TEST_F(FolderWithoutAttributes, TheCleanUpGoesByTheMarkInTheName) {
+  TTemporaryFile abandoned = OpenTemporaryFor(folder_ / "b.pdf");
+  EXPECT_FALSE(abandoned.Marked);
+  abandoned.File.Close();
+  WriteFileBytes(folder_ / ".b.pdf.Xy12Zq", "rsync's");
+
+  download::RemoveAbandonedFiles(dir_.path(), folder_);
+
+  EXPECT_EQ(NamesIn(folder_), std::set<std::string>{".b.pdf.Xy12Zq"});
+}
+
+}  // namespace
