@@ -398,6 +398,25 @@ TEST_F(WindowSession, FiltersByThePickedEdition) {
       20s));
 }
 
+// F5 wherever the focus is (here on the list): the service's version file
+// asked for again, and the refresh's word in status panel 2.
+TEST_F(WindowSession, AsksForANewCatalogueOnF5) {
+  const fs::path transfers = fs::path(Variable("SAMPLE_SERVICE_DIR")) / "logs" / "transfers.log";
+  auto versionRequests = [&] {
+    const std::string log = ReadFileBytes(transfers);
+    std::size_t count = 0;
+    for (std::size_t at = log.find("data_version.json"); at != std::string::npos;
+         at = log.find("data_version.json", at + 1))
+      ++count;
+    return count;
+  };
+  const std::size_t before = versionRequests();
+  auto panel2 = [] { return On().Grab(152, kStatusTop + 2, 196, kClientHeight - kStatusTop - 4).Pixels(); };
+  const std::vector<Rgb> shown = panel2();
+  On().Keys({"F5"});
+  EXPECT_TRUE(WaitFor([&] { return versionRequests() > before && panel2() != shown; }, 20s));
+}
+
 TEST_F(WindowSession, PreviewsAPageAndTheNext) {
   simdjson::dom::parser parser;
   const auto summary = parser.load((fs::path(Variable("SAMPLE_SERVICE_DIR")) / "catalogue-summary.json").string());
