@@ -1,9 +1,14 @@
 #include "BatchDownload.h"
 
+#include <map>
+
 namespace download {
 namespace {
 
-// Hands every report to the waiting thread, in the order they came.
+// Hands the reports to the waiting thread, in the order they came. A
+// book's progress, reported for every block, goes over with the next tick
+// or its end, the latest only: the waiting thread wakes a few times a
+// second, not for every block.
 class TPostingObserver final : public TBatchObserver {
  public:
   TPostingObserver(net::TWaiter& waiter, TBatchObserver& target) : waiter_(waiter), target_(target) {}
@@ -11,19 +16,27 @@ class TPostingObserver final : public TBatchObserver {
   void Started(std::size_t book) override {
     waiter_.Post([this, book] { target_.Started(book); });
   }
-  void Progress(std::size_t book, const TDownloadProgress& progress) override {
-    waiter_.Post([this, book, progress] { target_.Progress(book, progress); });
-  }
+  void Progress(std::size_t book, const TDownloadProgress& progress) override { pending_[book] = progress; }
   void Ended(std::size_t book, const TDownloadOutcome& outcome) override {
+    PostProgress(book);
     waiter_.Post([this, book, outcome] { target_.Ended(book, outcome); });
   }
   void Tick() override {
+    while (!pending_.empty()) PostProgress(pending_.begin()->first);
     waiter_.Post([this] { target_.Tick(); });
   }
 
  private:
+  void PostProgress(std::size_t book) {
+    const auto it = pending_.find(book);
+    if (it == pending_.end()) return;
+    waiter_.Post([this, book, progress = it->second] { target_.Progress(book, progress); });
+    pending_.erase(it);
+  }
+
   net::TWaiter& waiter_;
   TBatchObserver& target_;
+  std::map<std::size_t, TDownloadProgress> pending_;
 };
 
 }  // namespace

@@ -774,7 +774,11 @@ void TfrmMain::DownloadTicked() {
     SetPanel(3, FromPath(folder));
     SetStatusText(2, download::BatchActivityText({0, sources.size(), 0, 0}));
     RepaintStatus();
-    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, Hooks(), watch))
+    // Books come one after another over the same few connections.
+    net::TConnectionShare connections;
+    net::TFetchHooks hooks = Hooks();
+    hooks.Share = &connections;
+    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, hooks, watch))
       return;  // the window is closing
   }
 
