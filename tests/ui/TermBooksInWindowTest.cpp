@@ -5,9 +5,9 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
