@@ -200,6 +200,22 @@ TEST_F(TermBooks, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
   EXPECT_EQ(w.Ticks().Count(), 0u);
 }
 
+// Everything stays usable while a batch runs, but a second 打开 with ticks
+// does not start the same books again beside it.
+TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
+  auto& w = Loaded({{"大书甲", "人教版", "big-20mb-4"}, {"大书乙", "人教版", "big-20mb-5"}});
+  w.TickAllListed();
+  QString said;
+  QTimer::singleShot(0, &w, [&] {
+    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+    said = Panel(2);
+  });
+  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
+  EXPECT_EQ(said, QString::fromUtf8("正在下载勾选的书"));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成 2 本"));
+  EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"});
+}
+
 // A close during the batch ends it at once, with what arrived kept in the
 // partial files for the next time.
 TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
