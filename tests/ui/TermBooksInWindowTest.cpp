@@ -21,6 +21,7 @@
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
