@@ -62,7 +62,9 @@ class BatchJobs : public BatchDownloadTest, public ::testing::WithParamInterface
 TEST_P(BatchJobs, NeverMoreAtOnceThanAskedAndEveryBookArrives) {
   const JobsCase& c = GetParam();
   BookServer server(dir_ / "ca.pem", Pdf(200000));
-  // Slow enough that every download started overlaps the others.
+  // As many as may run at once meet at the server; slow enough that every
+  // download started overlaps the others, so one too many would be seen.
+  server.AnswerTogether(c.mostAtOnce);
   server.SetPace(5ms);
   Recorder recorder;
   download::TBatchDownload batch(Sources(server, c.books), c.jobs, {}, recorder);
