@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "DropDownList.h"
@@ -19,7 +20,12 @@
 #include "catalogue/Preview.h"
 #include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/BatchDownload.h"
+#include "download/BatchPlan.h"
+#include "download/BatchText.h"
+#include "download/BatchWatch.h"
 #include "download/BookFile.h"
+#include "download/BooksPresent.h"
 #include "download/Leftovers.h"
 #include "files/FileError.h"
 #include "net/ConnectionShare.h"
@@ -59,6 +65,21 @@ constexpr int kFontPixels = 12;
 constexpr std::array<int, 5> kPanelWidths{50, 100, 200, 600, 50};
 // Panel 3 takes the window's width less this; not scaled with the screen.
 constexpr int kPanel3Margin = 500;
+
+// Books of a ticked batch on their way at once.
+constexpr std::size_t kBatchJobs = 3;
+// The text of a listed book whose file is in the books folder.
+constexpr TRgb kInFolderColor{0, 128, 0};
+
+enum TMenuCommand : UINT {
+  kTickCommand = 1,
+  kTickAllCommand,
+  kClearTicksCommand,
+  kOpenCommand,
+  kOpenFolderCommand,
+  kCopyAddressCommand,
+  kRefreshCommand,
+};
 
 const char* const kLogHint =
     "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
@@ -101,6 +122,10 @@ HMENU Id(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 std::wstring NoPdfProgramText(const std::filesystem::path& book) {
   return Utf8("没有安装打开 PDF 文件的程序，无法打开这本书。请安装一个 PDF 阅读器。\n\n书已下载到：\n") +
          book.wstring();
+}
+
+std::wstring NoFolderProgramText(const std::filesystem::path& folder) {
+  return Utf8("没有可以打开文件夹的程序。书在：\n") + folder.wstring();
 }
 
 // The selected item's text, GBK, as the filter compares it.
@@ -195,6 +220,17 @@ void TfrmMain::BuildControls() {
   sgBooks.SetRowCount(MaxBooks);
   sgBooks.SetRow(1);
   sgBooks.OnClick = [this] { error_box::Guard([this] { btnPreviewClick(); }); };
+  sgBooks.OnGetCallChecked = [this](int row) {
+    const auto record = RecordOfRow(row);
+    return record && ticks_.IsTicked((*books_)[*record].Id.View());
+  };
+  sgBooks.OnSetCallChecked = [this](int row) { error_box::Guard([&] { ToggleTick(row); }); };
+  sgBooks.OnGetRowTextColor = [this](int row) -> std::optional<TRgb> {
+    const auto record = RecordOfRow(row);
+    if (record && InFolder(*record)) return kInFolderColor;
+    return std::nullopt;
+  };
+  sgBooks.OnContextMenu = [this](POINT screen) { error_box::Guard([&] { sgBooksContextMenu(screen); }); };
 
   WebBrowser1.Create(frmMain_, kBrowserId, {}, [this](const std::string& url) { return FetchPageImage(url); });
 
@@ -313,6 +349,7 @@ void TfrmMain::FitDropDowns() {
 void TfrmMain::FormCreate() {
   download::RemoveAbandonedFiles(settings_.Places.CatalogueFolder, settings_.Places.BooksFolder);
   sgBooks.FRowNumbers = true;
+  sgBooks.FCheckBoxes = true;
   sgBooks.SetCells(0, 0, gbk::Literal("序号"));
   sgBooks.SetCells(1, 0, gbk::Literal("标题"));
   sgBooks.SetCells(2, 0, gbk::Literal("版本"));
@@ -362,6 +399,7 @@ void TfrmMain::Timer1Timer() {
   listing_.LoadEnded(*books_, load);
   catalogueWhole_ = load.Whole();
   catalogueVersion_ = std::move(load.VersionFile);
+  RefreshMarks();
 }
 
 void TfrmMain::RefreshCatalogue() {
@@ -387,6 +425,8 @@ void TfrmMain::RefreshCatalogue() {
   catalogueVersion_ = std::move(refreshed.VersionFile);
   catalogueWhole_ = true;
   listing_.ShowReplaced(*books_);
+  ticks_.KeepOnly(*books_);
+  RefreshMarks();
 }
 
 TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
@@ -443,6 +483,7 @@ void TfrmMain::WritePage(int book, const std::string& pageFile) {
 }
 
 void TfrmMain::btnOpenClick() {
+  if (ticks_.Count() > 0) return DownloadTicked();
   const auto n = SelectedBook();
   if (!n) return;
   SetStatusText(2, gbk::Literal("下载中 ... "));
@@ -474,6 +515,7 @@ void TfrmMain::btnOpenClick() {
     }
   }
   moLog.InsertLine(1, wide_text::FromGbk(delivered));
+  RefreshMarks();
   OpenBook(local);
   SetPanel(3, local.wstring());
   SetStatusText(2, gbk::Literal("下载完成"));
@@ -497,11 +539,229 @@ void TfrmMain::OpenBook(const std::filesystem::path& book) {
   throw TFileError(TFileError::Action::Open, book, static_cast<int>(GetLastError()));
 }
 
+std::optional<int> TfrmMain::RecordOfRow(int row) const {
+  if (row < 1 || row >= sgBooks.RowCount()) return std::nullopt;
+  const std::string index = sgBooks.Cells(IndexColumn, row);
+  if (index.empty()) return std::nullopt;
+  const int record = TextToInt(index, 0);
+  if (record < 1 || record > MaxBooks) return std::nullopt;
+  return record;
+}
+
+std::vector<int> TfrmMain::ListedRecords() const {
+  std::vector<int> records;
+  for (int row = 1; row < sgBooks.RowCount(); ++row)
+    if (const auto record = RecordOfRow(row)) records.push_back(*record);
+  return records;
+}
+
+bool TfrmMain::InFolder(int record) const {
+  return record >= 0 && record < static_cast<int>(inFolder_.size()) && inFolder_[static_cast<std::size_t>(record)];
+}
+
+void TfrmMain::ToggleTick(int row) {
+  const auto record = RecordOfRow(row);
+  if (!record) return;
+  ticks_.Toggle((*books_)[*record].Id.View());
+  InvalidateRect(sgBooks.Handle(), nullptr, FALSE);
+}
+
+void TfrmMain::TickAllListed() {
+  for (const int record : ListedRecords()) ticks_.Tick((*books_)[record].Id.View());
+  InvalidateRect(sgBooks.Handle(), nullptr, FALSE);
+}
+
+void TfrmMain::ClearTicks() {
+  ticks_.Clear();
+  InvalidateRect(sgBooks.Handle(), nullptr, FALSE);
+}
+
+void TfrmMain::RefreshMarks() {
+  const TBookNames names(*books_);
+  std::fill(inFolder_.begin(), inFolder_.end(), false);
+  for (const int record : download::BooksInFolder(names, settings_.Places.BooksFolder))
+    inFolder_[static_cast<std::size_t>(record)] = true;
+  InvalidateRect(sgBooks.Handle(), nullptr, FALSE);
+}
+
+void TfrmMain::DownloadTicked() {
+  // One batch at a time: a second would fetch the same books beside the
+  // first. Every other command stays open while it runs.
+  if (batchRunning_) {
+    SetStatusText(2, gbk::Literal("正在下载勾选的书"));
+    return;
+  }
+  const TRunningMark running(batchRunning_);
+  const std::filesystem::path& folder = settings_.Places.BooksFolder;
+  const TBookNames names(*books_);
+  const download::TBatchPlan plan =
+      download::PlanBatch(*books_, names, ticks_.TickedRecords(*books_), folder, settings_.ResourceHost);
+  for (const download::TRenamedBook& book : plan.Renamed)
+    download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
+
+  // Taken from the table before the wait: a refresh may replace it meanwhile.
+  std::vector<std::string> fetchedIds;
+  std::vector<download::TBookSource> sources;
+  for (const download::TPlannedBook& book : plan.ToFetch) {
+    fetchedIds.emplace_back((*books_)[book.Record].Id.View());
+    sources.push_back(book.Source);
+  }
+  std::vector<std::string> thereIds;
+  for (const int record : plan.AlreadyThere) thereIds.emplace_back((*books_)[record].Id.View());
+  for (const download::TRenamedBook& book : plan.Renamed) thereIds.emplace_back((*books_)[book.Record].Id.View());
+
+  download::TBatchWatch watch(
+      sources.size(), [this](std::string_view activity) { SetStatusText(2, activity); },
+      [this, &sources](std::size_t book, const download::TDownloadOutcome& outcome) {
+        if (outcome.End == download::TDownloadEnd::Cancelled) return;
+        // Failures on top, where the user looks first; books below them.
+        if (outcome.End == download::TDownloadEnd::Done) {
+          moLog.InsertLine(1, wide_text::FromGbk(outcome.Url));
+          RefreshMarks();
+        } else {
+          moLog.InsertLine(0, wide_text::FromGbk(sources[book].Urls.front()));
+        }
+      });
+  if (!sources.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    SetPanel(3, folder.wstring());
+    SetStatusText(2, download::BatchActivityText({0, sources.size(), 0, 0}));
+    RepaintStatus();
+    // Books come one after another over the same few connections.
+    net::TConnectionShare connections;
+    net::TFetchHooks hooks = Hooks();
+    hooks.Share = &connections;
+    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, hooks, watch))
+      return;  // the window is closing
+  }
+
+  for (const std::size_t book : watch.Arrived()) ticks_.Untick(fetchedIds[book]);
+  for (const std::string& id : thereIds) ticks_.Untick(id);
+  RefreshMarks();
+  const download::TBatchEnd end = watch.End(plan.AlreadyThere.size() + plan.Renamed.size());
+  SetStatusText(2, download::BatchEndText(end));
+  if (end.Failed > 0) SetStatusText(3, gbk::Literal("下载失败 ") + watch.FirstFailedUrl());
+  // One folder for the whole batch, not a viewer per book.
+  if (end.Arrived + end.AlreadyThere > 0) OpenFolder(folder);
+  if (watch.FirstFileError()) std::rethrow_exception(watch.FirstFileError());
+}
+
+void TfrmMain::OpenFolder(const std::filesystem::path& folder) {
+  const std::wstring path = folder.wstring();
+  const auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteW(frmMain_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) error_box::Tell(wide_text::ToUtf8(NoFolderProgramText(folder)), error_box::TBoxIcon::Warning);
+}
+
+void TfrmMain::OpenBooksFolder(int row) {
+  const std::filesystem::path& folder = settings_.Places.BooksFolder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (const auto record = RecordOfRow(row)) {
+    const std::filesystem::path book = folder / platform::PathOfName(TBookNames(*books_).NameOf(*record));
+    if (std::filesystem::is_regular_file(book, ec)) {
+      // Explorer with the book selected in its folder.
+      const std::wstring arguments = L"/select,\"" + book.wstring() + L"\"";
+      if (reinterpret_cast<INT_PTR>(
+              ShellExecuteW(frmMain_, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL)) > 32)
+        return;
+    }
+  }
+  OpenFolder(folder);
+}
+
+void TfrmMain::CopyAddress(int row) {
+  const auto record = RecordOfRow(row);
+  if (!record) return;
+  const std::wstring url = wide_text::FromUtf8(PdfUrl(settings_.ResourceHost, (*books_)[*record].Id.View()));
+  if (!OpenClipboard(frmMain_)) return;
+  EmptyClipboard();
+  const std::size_t bytes = (url.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    std::memcpy(GlobalLock(memory), url.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+  SetStatusText(2, gbk::Literal("已复制下载地址"));
+}
+
+void TfrmMain::sgBooksContextMenu(POINT screen) {
+  POINT inGrid = screen;
+  ScreenToClient(sgBooks.Handle(), &inGrid);
+  const int pressed = sgBooks.RowAt(inGrid.y);
+  const int row = pressed > 0 ? pressed : sgBooks.Row();
+  const bool book = RecordOfRow(row).has_value();
+  const std::size_t hidden = ticks_.Count() - ticks_.CountAmong(*books_, ListedRecords());
+  std::string count = "已勾选 " + std::to_string(ticks_.Count()) + " 本";
+  if (hidden > 0) count += "（" + std::to_string(hidden) + " 本不在列表中）";
+  HMENU menu = CreatePopupMenu();
+  auto add = [&](UINT id, const char* text, bool enabled) {
+    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, Utf8(text).c_str());
+  };
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_text::FromUtf8(count).c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kTickCommand, "勾选/取消勾选这本书\tSpace", book);
+  add(kTickAllCommand, "勾选列表中的全部书\tCtrl+A", true);
+  add(kClearTicksCommand, "清除全部勾选\tCtrl+Shift+A", ticks_.Count() > 0);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kOpenCommand, "打开（有勾选时下载勾选的书）\tCtrl+O", true);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kOpenFolderCommand, "打开书籍文件夹\tCtrl+E", true);
+  add(kCopyAddressCommand, "复制下载地址\tCtrl+C", book);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kRefreshCommand, "更新书目\tF5", true);
+  const auto chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, frmMain_, nullptr));
+  DestroyMenu(menu);
+  switch (chosen) {
+    case kTickCommand: ToggleTick(row); break;
+    case kTickAllCommand: TickAllListed(); break;
+    case kClearTicksCommand: ClearTicks(); break;
+    case kOpenCommand: btnOpenClick(); break;
+    case kOpenFolderCommand: OpenBooksFolder(row); break;
+    case kCopyAddressCommand: CopyAddress(row); break;
+    case kRefreshCommand: RefreshCatalogue(); break;
+    default: break;
+  }
+}
+
 bool TfrmMain::PreTranslate(MSG& message) {
-  if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && message.hwnd &&
-      GetAncestor(message.hwnd, GA_ROOT) == frmMain_) {
-    error_box::Guard([this] { RefreshCatalogue(); });
-    return true;
+  if (message.message == WM_KEYDOWN && message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == frmMain_) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    // Space, Ctrl+A and Ctrl+C mean the list's row only while the list has
+    // the focus: elsewhere they press a button, select or copy the log's
+    // text.
+    const bool inList = message.hwnd == sgBooks.Handle();
+    std::function<void()> command;
+    switch (message.wParam) {
+      case VK_F5: command = [this] { RefreshCatalogue(); }; break;
+      case VK_SPACE:
+        if (inList && !control) command = [this] { ToggleTick(sgBooks.Row()); };
+        break;
+      case 'A':
+        if (control && shift)
+          command = [this] { ClearTicks(); };
+        else if (control && inList)
+          command = [this] { TickAllListed(); };
+        break;
+      case 'O':
+        if (control) command = [this] { btnOpenClick(); };
+        break;
+      case 'E':
+        if (control) command = [this] { OpenBooksFolder(sgBooks.Row()); };
+        break;
+      case 'C':
+        if (control && inList) command = [this] { CopyAddress(sgBooks.Row()); };
+        break;
+      default: break;
+    }
+    if (command) {
+      error_box::Guard(command);
+      return true;
+    }
   }
   return IsDialogMessageW(frmMain_, &message) != 0;
 }
@@ -613,6 +873,11 @@ LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_ACTIVATE:
+      // The companion or Explorer may have changed the folder while the
+      // window was in the background.
+      if (LOWORD(wParam) != WA_INACTIVE && !loading_) Guard([this] { RefreshMarks(); });
+      return DefWindowProcW(frmMain_, message, wParam, lParam);
     case WM_CLOSE: CloseRequested(); return 0;
     default: return DefWindowProcW(frmMain_, message, wParam, lParam);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LogMemo.h"
 #include "MessageWaiter.h"
@@ -21,6 +22,7 @@
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/CatalogueView.h"
 #include "catalogue/DataPlaces.h"
+#include "catalogue/TickStore.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
@@ -86,6 +88,20 @@ class TfrmMain final : public TCatalogueView {
   // stays in use until a whole new catalogue replaces it.
   void RefreshCatalogue();
 
+  // The list's own commands, from its context menu and its keys. `row` is
+  // the row they are for: the one pressed on, or the current one.
+  void ToggleTick(int row);
+  void TickAllListed();
+  void ClearTicks();
+  // 打开 with books ticked: every ticked book not yet in the folder, a few
+  // at a time, with the batch's progress in panel 2.
+  void DownloadTicked();
+  // Which listed books are in the books folder, marked in green.
+  void RefreshMarks();
+  void OpenBooksFolder(int row);
+  void CopyAddress(int row);
+  void sgBooksContextMenu(POINT screen);
+
   // What the window takes from a message before it is dispatched: its
   // keys, whichever control has the focus (F5), and Tab between the
   // controls. True when taken.
@@ -120,6 +136,10 @@ class TfrmMain final : public TCatalogueView {
   std::optional<std::string> FetchPageImage(const std::string& url);
   download::TDownloadOutcome DownloadBook(const download::TBookSource& source);
   void OpenBook(const std::filesystem::path& book);
+  void OpenFolder(const std::filesystem::path& folder);
+  std::optional<int> RecordOfRow(int row) const;
+  std::vector<int> ListedRecords() const;
+  bool InFolder(int record) const;
   void ShowSize(std::uint64_t bytes);
 
   TMainSettings settings_;
@@ -141,6 +161,10 @@ class TfrmMain final : public TCatalogueView {
   // The start-up load or a refresh is running, further down the stack.
   bool loading_ = false;
   bool timerRunning_ = false;
+  bool batchRunning_ = false;
+  TTickStore ticks_;
+  // By record: the book's file is in the books folder.
+  std::vector<bool> inFolder_ = std::vector<bool>(MaxBooks + 1, false);
   // A close was refused because the save failed: the next close goes.
   bool saveRefused_ = false;
 };

@@ -189,6 +189,13 @@ POINT TStringGrid::CellAt(int x, int y) const {
   return cell;
 }
 
+int TStringGrid::RowAt(int y) const {
+  const int pitch = rowHeight_ + kGridLine;
+  if (y < 0) return -1;
+  const int row = y < pitch ? 0 : topRow_ + (y - pitch) / pitch;
+  return row < rowCount_ ? row : -1;
+}
+
 int TStringGrid::SizingColumnAt(int x, int y) const {
   if (y < 0 || y >= rowHeight_ + kGridLine) return -1;
   for (int c = 0; c < ColCount(); ++c) {
@@ -219,6 +226,7 @@ void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridD
   cell.Rect = TCellRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
   cell.State = state;
   cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
+  cell.RowColorQuestionSet = static_cast<bool>(OnGetRowTextColor);
   const std::wstring shown = wide_text::FromGbk(CellText(cell));
   SIZE extent{};
   SelectObject(dc, font_);
@@ -230,6 +238,7 @@ void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridD
   cell.Colors.Highlight = FromRef(GetSysColor(COLOR_HIGHLIGHT));
   cell.Colors.HighlightedText = FromRef(GetSysColor(COLOR_HIGHLIGHTTEXT));
   if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
+  if (AsksRowColor(cell)) cell.RowTextColor = OnGetRowTextColor(row);
 
   const TCellLook look = DecideCellLook(cell);
   SetBkColor(dc, Ref(look.Fill));
@@ -431,6 +440,17 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       picking_ = false;
       return 0;
     case WM_KEYDOWN: KeyDown(wParam); return 0;
+    case WM_CONTEXTMENU: {
+      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (screen.x == -1 && screen.y == -1) {
+        // From the keyboard: at the current row.
+        const RECT current = CellRect(1, row_);
+        screen = {current.left + 10, current.bottom};
+        ClientToScreen(window_, &screen);
+      }
+      if (OnContextMenu) OnContextMenu(screen);
+      return 0;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(window_, nullptr, FALSE); return 0;

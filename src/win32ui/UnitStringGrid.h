@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,15 @@ class TStringGrid {
   std::function<void()> OnClick;
   std::function<bool(int aRow)> OnGetCallChecked;
   std::function<void(int aRow)> OnSetCallChecked;
+  // A data row's own text colour (a mark of the owner's); none keeps the
+  // grid's.
+  std::function<std::optional<TRgb>(int aRow)> OnGetRowTextColor;
+  // The context menu asked for at a point of the screen (the right button,
+  // or the keyboard's menu key).
+  std::function<void(POINT screen)> OnContextMenu;
+
+  // The row under a client y; -1 outside the rows.
+  int RowAt(int y) const;
 
   // Settings the owner writes directly; writing one does not repaint.
   bool FCheckBoxes = false;

@@ -186,6 +186,18 @@ class Screen {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
   }
+  // A window manager's close request: WM_PROTOCOLS / WM_DELETE_WINDOW.
+  void AskToClose() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
   // Keys by X keysym name, pressed together and released in reverse.
   void Keys(std::initializer_list<const char*> names) {
     std::vector<KeyCode> codes;
@@ -464,9 +476,39 @@ TEST_F(WindowSession, DownloadsTheBookAndHandsItToTheViewer) {
   EXPECT_GT(book.size(), 9999u);
 }
 
+// Two books ticked with their boxes in column 0 arrive together on one
+// press of 打开, and their rows' texts turn green, as every book's in the
+// folder.
+TEST_F(WindowSession, DownloadsTickedBooksTogetherAndMarksThem) {
+  auto booksInFolder = [] {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Folder() / "assets", ec))
+      count += entry.path().extension() == ".pdf" ? 1 : 0;
+    return count;
+  };
+  auto green = [](int row) {
+    const Shot shot = On().Grab(0, 0, kListWidth, 600);
+    const auto [left, top, right, bottom] = Cell(1, row);
+    return shot.Count(left, top, right, bottom, [](Rgb pixel) { return pixel.Near({0, 128, 0}, 40); });
+  };
+  const std::size_t before = booksInFolder();
+  EXPECT_EQ(green(2), 0);
+  EXPECT_EQ(green(3), 0);
+  for (const int row : {2, 3}) {
+    const auto [left, top, right, bottom] = Cell(0, row);
+    On().Click(left + 7, (top + bottom) / 2);
+  }
+  On().Click(504 + 70, kGroupTop + 26);  // 打开
+  EXPECT_TRUE(WaitFor([&] { return booksInFolder() == before + 2; }, 60s));
+  EXPECT_TRUE(WaitFor([&] { return green(2) > 20 && green(3) > 20; }, 20s));
+}
+
 TEST_F(WindowSession, SavesTheCatalogueWhenClosed) {
   EXPECT_FALSE(fs::exists(Folder() / "books.xl"));
-  On().Keys({"Alt_L", "F4"});
+  // As the window manager asks when its close box is pressed: Alt+F4 would
+  // go to the folder the batch opened, in front of the window.
+  On().AskToClose();
   EXPECT_EQ(Program().Wait(30s), 0);
   std::error_code ec;
   EXPECT_EQ(fs::file_size(Folder() / "books.xl", ec), 1050000u);
