@@ -52,6 +52,7 @@ enum TControlId : int {
   kOpenId,
   kNextId,
   kPreviousId,
+  kFindId,
 };
 
 // The window as laid out for 96 dots per inch.
@@ -62,6 +63,7 @@ constexpr int kLogHeight = 70;
 constexpr int kGroupHeight = 49;
 constexpr int kStatusHeight = 19;
 constexpr int kFontPixels = 12;
+constexpr int kFindHeight = 24;
 constexpr std::array<int, 5> kPanelWidths{50, 100, 200, 600, 50};
 // Panel 3 takes the window's width less this; not scaled with the screen.
 constexpr int kPanel3Margin = 500;
@@ -76,6 +78,9 @@ enum TMenuCommand : UINT {
   kTickAllCommand,
   kClearTicksCommand,
   kOpenCommand,
+  kFindCommand,
+  kFindNextCommand,
+  kFindPreviousCommand,
   kOpenFolderCommand,
   kCopyAddressCommand,
   kRefreshCommand,
@@ -258,6 +263,14 @@ void TfrmMain::BuildControls() {
   btnOpen = button(kOpenId, "打开");
   btnNext = button(kNextId, "下一页");
   btnPre = button(kPreviousId, "上一页");
+  pnFindLabel = label("查找书名");
+  edFind = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, frmMain_,
+                           Id(kFindId), instance, nullptr);
+  SendMessageW(edFind, EM_SETCUEBANNER, TRUE,
+               reinterpret_cast<LPARAM>(Utf8("例如 三年级　回车找下一本，Esc 关闭").c_str()));
+  lbFound = label("");
+  ShowWindow(pnFindLabel, SW_HIDE);
+  SetWindowPos(edFind, sgBooks.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowPos(moLog.Handle(), btnPre, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -304,7 +317,13 @@ void TfrmMain::Layout() {
     moves =
         DeferWindowPos(moves, control, nullptr, x, y, std::max(0, w), std::max(0, h), SWP_NOZORDER | SWP_NOACTIVATE);
   };
-  place(sgBooks.Handle(), 0, 0, listWidth, logTop);
+  // The find line, when shown, takes the bottom of the list's place.
+  const int findHeight = findShown_ ? Scaled(kFindHeight) : 0;
+  const int findTop = logTop - findHeight;
+  place(sgBooks.Handle(), 0, 0, listWidth, findTop);
+  place(pnFindLabel, Scaled(4), findTop + Scaled(6), Scaled(56), Scaled(14));
+  place(edFind, Scaled(62), findTop + Scaled(2), listWidth - Scaled(62 + 100), findHeight - Scaled(4));
+  place(lbFound, listWidth - Scaled(94), findTop + Scaled(6), Scaled(90), Scaled(14));
   place(WebBrowser1.Handle(), listWidth, 0, width - listWidth, logTop);
   place(moLog.Handle(), 0, logTop, width, Scaled(kLogHeight));
   place(GroupBox1, 0, groupTop, width, Scaled(kGroupHeight));
@@ -438,15 +457,17 @@ TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
   return ImportCatalogue(*books_, settings_.CatalogueHost, fetch, events);
 }
 
-void TfrmMain::cbxNDClick() {
+TFilterSelection TfrmMain::CurrentSelection() const {
   TFilterSelection selection;
   selection.Stage = SelectedIndex(cbxND);
   selection.Subject = SelectedIndex(cbxKM);
   selection.SubjectText = SelectedText(cbxKM);
   selection.Edition = SelectedIndex(cbxCB);
   selection.EditionText = SelectedText(cbxCB);
-  listing_.ShowFiltered(*books_, selection);
+  return selection;
 }
+
+void TfrmMain::cbxNDClick() { listing_.ShowFiltered(*books_, CurrentSelection()); }
 
 std::optional<int> TfrmMain::SelectedBook() const {
   const std::string index = sgBooks.Cells(IndexColumn, sgBooks.Row());
@@ -707,6 +728,9 @@ void TfrmMain::sgBooksContextMenu(POINT screen) {
   add(kClearTicksCommand, "清除全部勾选\tCtrl+Shift+A", ticks_.Count() > 0);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(kOpenCommand, "打开（有勾选时下载勾选的书）\tCtrl+O", true);
+  add(kFindCommand, "查找书名\tCtrl+F", true);
+  add(kFindNextCommand, "查找下一本\tF3", true);
+  add(kFindPreviousCommand, "查找上一本\tShift+F3", true);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(kOpenFolderCommand, "打开书籍文件夹\tCtrl+E", true);
   add(kCopyAddressCommand, "复制下载地址\tCtrl+C", book);
@@ -720,11 +744,59 @@ void TfrmMain::sgBooksContextMenu(POINT screen) {
     case kTickAllCommand: TickAllListed(); break;
     case kClearTicksCommand: ClearTicks(); break;
     case kOpenCommand: btnOpenClick(); break;
+    case kFindCommand: ShowFind(); break;
+    case kFindNextCommand: FindInTitles(TFindStep::Next); break;
+    case kFindPreviousCommand: FindInTitles(TFindStep::Previous); break;
     case kOpenFolderCommand: OpenBooksFolder(row); break;
     case kCopyAddressCommand: CopyAddress(row); break;
     case kRefreshCommand: RefreshCatalogue(); break;
     default: break;
   }
+}
+
+void TfrmMain::ShowFind() {
+  findShown_ = true;
+  for (HWND control : {pnFindLabel, edFind, lbFound}) ShowWindow(control, SW_SHOW);
+  Layout();
+  SetFocus(edFind);
+  SendMessageW(edFind, EM_SETSEL, 0, -1);
+}
+
+void TfrmMain::HideFind() {
+  findShown_ = false;
+  for (HWND control : {pnFindLabel, edFind, lbFound}) ShowWindow(control, SW_HIDE);
+  SetWindowTextW(lbFound, L"");
+  Layout();
+  SetFocus(sgBooks.Handle());
+}
+
+void TfrmMain::FindInTitles(TFindStep step) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edFind)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(edFind, text.data(), static_cast<int>(text.size()))));
+  if (!findShown_ || text.empty()) {
+    if (step != TFindStep::Here) ShowFind();
+    SetWindowTextW(lbFound, L"");
+    return;
+  }
+  const std::vector<int> found = FindBooks(*books_, CurrentSelection(), wide_text::ToGbk(text));
+  // The rows are what the three lists select; the found books among them.
+  std::vector<int> rows;
+  for (int row = 1; row < sgBooks.RowCount(); ++row)
+    if (const auto record = RecordOfRow(row); record && std::binary_search(found.begin(), found.end(), *record))
+      rows.push_back(row);
+  const int row = FoundRow(rows, sgBooks.Row(), step);
+  if (row == 0) {
+    SetWindowTextW(lbFound, Utf8("没有找到").c_str());
+    return;
+  }
+  const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+  const std::wstring place = std::to_wstring(at - rows.begin() + 1) + L"/" + std::to_wstring(rows.size());
+  SetWindowTextW(lbFound, place.c_str());
+  if (row == sgBooks.Row()) return;
+  sgBooks.SetRow(row);
+  sgBooks.ShowRow(row);
+  // As a move of the current row by the keyboard: the book's first page.
+  btnPreviewClick();
 }
 
 bool TfrmMain::PreTranslate(MSG& message) {
@@ -736,7 +808,14 @@ bool TfrmMain::PreTranslate(MSG& message) {
     // text.
     const bool inList = message.hwnd == sgBooks.Handle();
     std::function<void()> command;
-    switch (message.wParam) {
+    if (message.hwnd == edFind && message.wParam == VK_ESCAPE) command = [this] { HideFind(); };
+    if (message.hwnd == edFind && message.wParam == VK_RETURN)
+      command = [this, shift] { FindInTitles(shift ? TFindStep::Previous : TFindStep::Next); };
+    switch (command ? 0 : message.wParam) {
+      case 'F':
+        if (control) command = [this] { ShowFind(); };
+        break;
+      case VK_F3: command = [this, shift] { FindInTitles(shift ? TFindStep::Previous : TFindStep::Next); }; break;
       case VK_F5: command = [this] { RefreshCatalogue(); }; break;
       case VK_SPACE:
         if (inList && !control) command = [this] { ToggleTick(sgBooks.Row()); };
@@ -832,7 +911,9 @@ LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       const int code = HIWORD(wParam);
-      if (code == CBN_SELCHANGE && (id == kStageId || id == kSubjectId || id == kEditionId))
+      if (code == EN_CHANGE && id == kFindId)
+        Guard([this] { FindInTitles(TFindStep::Here); });
+      else if (code == CBN_SELCHANGE && (id == kStageId || id == kSubjectId || id == kEditionId))
         Guard([this] { cbxNDClick(); });
       else if (code == BN_CLICKED && id == kOpenId)
         Guard([this] { btnOpenClick(); });

@@ -23,6 +23,7 @@
 #include "catalogue/CatalogueView.h"
 #include "catalogue/DataPlaces.h"
 #include "catalogue/TickStore.h"
+#include "catalogue/TitleSearch.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
@@ -74,6 +75,10 @@ class TfrmMain final : public TCatalogueView {
   HWND btnPre = nullptr;
   TPagePreview WebBrowser1;
   TLogMemo moLog;
+  // The find line under the list, shown by Ctrl+F.
+  HWND pnFindLabel = nullptr;
+  HWND edFind = nullptr;
+  HWND lbFound = nullptr;
 
   // Handlers.
   void FormCreate();
@@ -101,6 +106,9 @@ class TfrmMain final : public TCatalogueView {
   void OpenBooksFolder(int row);
   void CopyAddress(int row);
   void sgBooksContextMenu(POINT screen);
+  void ShowFind();
+  void HideFind();
+  void FindInTitles(TFindStep step);
 
   // What the window takes from a message before it is dispatched: its
   // keys, whichever control has the focus (F5), and Tab between the
@@ -138,6 +146,7 @@ class TfrmMain final : public TCatalogueView {
   void OpenBook(const std::filesystem::path& book);
   void OpenFolder(const std::filesystem::path& folder);
   std::optional<int> RecordOfRow(int row) const;
+  TFilterSelection CurrentSelection() const;
   std::vector<int> ListedRecords() const;
   bool InFolder(int record) const;
   void ShowSize(std::uint64_t bytes);
@@ -162,6 +171,7 @@ class TfrmMain final : public TCatalogueView {
   bool loading_ = false;
   bool timerRunning_ = false;
   bool batchRunning_ = false;
+  bool findShown_ = false;
   TTickStore ticks_;
   // By record: the book's file is in the books folder.
   std::vector<bool> inFolder_ = std::vector<bool>(MaxBooks + 1, false);

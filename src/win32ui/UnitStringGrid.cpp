@@ -294,6 +294,14 @@ void TStringGrid::Paint(HDC dc, const RECT& area) {
   DeleteObject(pen);
 }
 
+void TStringGrid::ShowRow(int row) {
+  const int shown = VisibleDataRows();
+  int top = topRow_;
+  if (row < top) top = row;
+  if (row >= top + shown) top = row - shown + 1;
+  ScrollTo(top, leftOffset_);
+}
+
 void TStringGrid::MoveRowByUser(int row) {
   row = std::clamp(row, 1, rowCount_ - 1);
   if (rowCount_ <= 1 || row == row_) return;

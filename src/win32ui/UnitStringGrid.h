@@ -41,6 +41,8 @@ class TStringGrid {
   int Row() const { return row_; }
   // Moves the current row as the program's own act: no click.
   void SetRow(int row);
+  // Scrolls the list so that `row` is on screen.
+  void ShowRow(int row);
   // The first data row on screen.
   int TopRow() const { return topRow_; }
 

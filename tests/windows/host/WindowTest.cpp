@@ -454,6 +454,32 @@ TEST_F(WindowSession, PreviewsAPageAndTheNext) {
   EXPECT_EQ(pagePixels(colour("1")), 0);
 }
 
+// Ctrl+F opens the find line under the list; a typed text moves the
+// current row to the first listed title that holds it and says which of
+// how many it is; Escape closes the line.
+TEST_F(WindowSession, FindsATitleFromTheFindLine) {
+  auto highlighted = [](int row) {
+    const Shot shot = On().Grab(0, 0, kListWidth, 600);
+    const auto [left, top, right, bottom] = Cell(2, row);
+    return shot.At(left + 2, top + 2);
+  };
+  const Rgb highlight = highlighted(1);
+  ASSERT_FALSE(highlighted(2).Near(highlight, 10));
+  const auto [left, top, right, bottom] = Cell(1, 2);
+  On().Click((left + right) / 2, (top + bottom) / 2);  // the list has the focus
+  On().Keys({"Control_L", "f"});
+  On().Keys({"1"});  // 必修1, 选修1, ...
+  auto foundLabel = [] {
+    return On()
+        .Grab(kListWidth - 94, kLogTop - 20, 90, 16)
+        .Count(kListWidth - 94, kLogTop - 20, kListWidth - 4, kLogTop - 4, [](Rgb pixel) { return pixel.Dark(); });
+  };
+  EXPECT_TRUE(WaitFor([&] { return foundLabel() > 10; }, 10s));
+  EXPECT_FALSE(highlighted(2).Near(highlight, 10)) << "the current row moved to a title with 1";
+  On().Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return foundLabel() == 0; }, 10s));
+}
+
 TEST_F(WindowSession, DownloadsTheBookAndHandsItToTheViewer) {
   On().Click(504 + 70, kGroupTop + 26);  // 打开, for the book of row 1
   std::string opened;
