@@ -92,9 +92,11 @@ bool SetFileAttribute(const TFile& file, const char* name, std::string_view valu
   return Write(file.Path(), attributes);
 }
 
-void RemoveFileAttribute(const TFile& file, const char* name) {
-  std::optional<TAttributes> attributes = Read(file.Path());
-  if (attributes && attributes->erase(name) > 0) Write(file.Path(), *attributes);
+void RemoveFileAttribute(const TFile& file, const char* name) { RemoveFileAttribute(file.Path(), name); }
+
+void RemoveFileAttribute(const std::filesystem::path& file, const char* name) {
+  std::optional<TAttributes> attributes = Read(file);
+  if (attributes && attributes->erase(name) > 0) Write(file, *attributes);
 }
 
 }  // namespace platform
