@@ -21,3 +21,5 @@ echo "== preview during a download"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/preview_bench" "$service" 2>/dev/null
 echo "== companion"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/cli_bench" "$service"
+echo "== ticked books from the window beside the companion"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/batch_bench" "$service" 2>/dev/null

@@ -1,8 +1,8 @@
 #include "BookChoice.h"
 
 #include "catalogue/FilterItems.h"
+#include "catalogue/TitleSearch.h"
 #include "text/CodePage.h"
-#include "text/GbkText.h"
 
 namespace cli {
 namespace {
@@ -30,10 +30,7 @@ TFilterSelection SelectItems(int stage, int subject, int edition) {
 }
 
 std::vector<int> ChooseBooks(const TBookTable& books, const TBookQuery& query) {
-  std::vector<int> chosen = FilterBooks(books, query.Filter);
-  if (!query.Search.empty())
-    std::erase_if(chosen, [&](int n) { return !gbk::Contains(books[n].Title.View(), query.Search); });
-  return chosen;
+  return FindBooks(books, query.Filter, query.Search);
 }
 
 }  // namespace cli

@@ -1,91 +1,42 @@
 #include "DownloadCommand.h"
 
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <set>
 
-#include "BatchDownload.h"
 #include "ProgressBoard.h"
 #include "TerminalText.h"
 #include "catalogue/BookNames.h"
 #include "catalogue/DataPlaces.h"
-#include "catalogue/Download.h"
+#include "download/BatchDownload.h"
+#include "download/BatchPlan.h"
 #include "download/BookFile.h"
 #include "net/ConnectionShare.h"
-#include "platform/Files.h"
 #include "text/CodePage.h"
 
 namespace cli {
 namespace {
 
-struct TPlannedBook {
-  int Index = 0;
-  std::string Label;  // "#12 书名 版本"
-  std::vector<std::string> Urls;
-  std::filesystem::path File;
-};
-
-// A book whose file lies under a name it had in an earlier catalogue.
-struct TRenamedBook {
-  std::string Label;
-  std::filesystem::path From, To;
-  std::vector<std::string> FormerNames, Urls;
-};
-
-struct TPlan {
-  std::vector<TPlannedBook> ToFetch;
-  std::vector<std::string> AlreadyThere;  // labels, for the dry run
-  std::vector<TRenamedBook> Renamed;
-  std::vector<std::string> SameFile;
-};
-
-TPlan MakePlan(const TBookTable& books, const std::vector<int>& chosen, const TCliContext& context) {
-  TPlan plan;
-  const TBookNames names(books);
-  const std::set<std::string> present = download::FileNamesIn(context.Places.BooksFolder);
-  std::map<std::filesystem::path, int> firstWithFile;
-  for (const int n : chosen) {
-    const TBookInfo& book = books[n];
-    TPlannedBook planned;
-    planned.Index = n;
-    planned.Label = "#" + std::to_string(n) + " " + VisibleText(gbk::ToUtf8(book.Title.View())) + " " +
-                    VisibleText(gbk::ToUtf8(book.Edition.View()));
-    const std::string url = PdfUrl(context.ResourceHost, book.Id.View());
-    planned.Urls = {url, download::AlternateAddress(url)};
-    planned.File = context.Places.BooksFolder / platform::PathOfName(names.NameOf(n));
-    const std::vector<std::string> formerNames = names.FormerNamesOf(n);
-    std::optional<std::filesystem::path> former;
-    if (present.contains(names.NameOf(n))) {
-      plan.AlreadyThere.push_back(planned.Label);
-    } else if (const auto [first, isNew] = firstWithFile.emplace(planned.File, n); !isNew) {
-      // The same book listed twice: one id, one file.
-      plan.SameFile.push_back(planned.Label + "（与 #" + std::to_string(first->second) + " 是同一个文件）");
-    } else if (download::AnyIn(present, formerNames) &&
-               (former = download::FormerFileOf(context.Places.BooksFolder, formerNames, planned.Urls))) {
-      plan.Renamed.push_back({planned.Label, *former, planned.File, formerNames, planned.Urls});
-    } else {
-      plan.ToFetch.push_back(std::move(planned));
-    }
-  }
-  return plan;
+// "#12 书名 版本", for the lines and the summary.
+std::string Label(const TBookTable& books, int n) {
+  const TBookInfo& book = books[n];
+  return "#" + std::to_string(n) + " " + VisibleText(gbk::ToUtf8(book.Title.View())) + " " +
+         VisibleText(gbk::ToUtf8(book.Edition.View()));
 }
 
-std::string RenameLine(const TRenamedBook& book) {
-  return "改名 " + book.Label + "：" + VisibleText(book.From.filename().string()) + " → " +
+std::string RenameLine(const TBookTable& books, const download::TRenamedBook& book) {
+  return "改名 " + Label(books, book.Record) + "：" + VisibleText(book.From.filename().string()) + " → " +
          VisibleText(book.To.filename().string());
 }
 
-int DryRun(const TPlan& plan, std::ostream& out, std::ostream& notes) {
-  for (const TPlannedBook& book : plan.ToFetch)
-    out << "下载 " << book.Label << " → " << VisibleText(book.File.string()) << '\n';
-  for (const TRenamedBook& book : plan.Renamed) out << RenameLine(book) << '\n';
-  for (const std::string& label : plan.AlreadyThere) out << "跳过 " << label << "（已下载）\n";
-  for (const std::string& label : plan.SameFile) out << "跳过 " << label << '\n';
+int DryRun(const TBookTable& books, const download::TBatchPlan& plan, std::ostream& out, std::ostream& notes) {
+  for (const download::TPlannedBook& book : plan.ToFetch)
+    out << "下载 " << Label(books, book.Record) << " → " << VisibleText(book.Source.Book.string()) << '\n';
+  for (const download::TRenamedBook& book : plan.Renamed) out << RenameLine(books, book) << '\n';
+  for (const int n : plan.AlreadyThere) out << "跳过 " << Label(books, n) << "（已下载）\n";
+  for (const download::TSameFileBook& book : plan.SameFile)
+    out << "跳过 " << Label(books, book.Record) << "（与 #" << book.FirstRecord << " 是同一个文件）\n";
   out.flush();
   if (out.bad()) return ExitOutputClosed;
-  notes << "将下载 " << plan.ToFetch.size() << " 本，跳过 "
-        << plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size() << " 本" << std::endl;
+  notes << "将下载 " << plan.ToFetch.size() << " 本，跳过 " << plan.Skipped() << " 本" << std::endl;
   return ExitDone;
 }
 
@@ -109,9 +60,9 @@ std::string Reason(const download::TDownloadOutcome& outcome) {
 }
 
 // Collects the ends for the summary while the board shows them.
-class TEndCollector final : public TBatchObserver {
+class TEndCollector final : public download::TBatchObserver {
  public:
-  explicit TEndCollector(TBatchObserver& board) : board_(board) {}
+  explicit TEndCollector(download::TBatchObserver& board) : board_(board) {}
 
   void Started(std::size_t book) override { board_.Started(book); }
   void Progress(std::size_t book, const download::TDownloadProgress& p) override { board_.Progress(book, p); }
@@ -124,7 +75,7 @@ class TEndCollector final : public TBatchObserver {
   const std::vector<std::pair<std::size_t, download::TDownloadOutcome>>& Ends() const { return ends_; }
 
  private:
-  TBatchObserver& board_;
+  download::TBatchObserver& board_;
   std::vector<std::pair<std::size_t, download::TDownloadOutcome>> ends_;
 };
 
@@ -132,19 +83,20 @@ class TEndCollector final : public TBatchObserver {
 
 int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
                 const TCliContext& context, std::ostream& out, std::ostream& notes) {
-  const TPlan plan = MakePlan(books, chosen, context);
-  if (options.DryRun) return DryRun(plan, out, notes);
-  const std::size_t skipped = plan.AlreadyThere.size() + plan.Renamed.size() + plan.SameFile.size();
+  const download::TBatchPlan plan =
+      download::PlanBatch(books, TBookNames(books), chosen, context.Places.BooksFolder, context.ResourceHost);
+  if (options.DryRun) return DryRun(books, plan, out, notes);
+  const std::size_t skipped = plan.Skipped();
 
-  for (const TRenamedBook& book : plan.Renamed) {
+  for (const download::TRenamedBook& book : plan.Renamed) {
     download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
-    out << RenameLine(book) << '\n';
+    out << RenameLine(books, book) << '\n';
   }
   std::vector<download::TBookSource> sources;
   std::vector<std::string> labels;
-  for (const TPlannedBook& book : plan.ToFetch) {
-    sources.push_back({book.Urls, book.File});
-    labels.push_back(book.Label);
+  for (const download::TPlannedBook& book : plan.ToFetch) {
+    sources.push_back(book.Source);
+    labels.push_back(Label(books, book.Record));
   }
   if (!sources.empty()) MakeBooksFolder(context.Places);
 
@@ -163,7 +115,7 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
     // Books come one after another over the same few connections.
     net::TConnectionShare connections;
     net::TTransferLoop loop(context.Fetch, &connections);
-    TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
+    download::TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
     interrupted = !batch.Run(loop, stop);
   }
   board.Finish();

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "BatchDownload.h"
 #include "TransferRate.h"
+#include "download/BatchDownload.h"
 
 namespace cli {
 
-class TProgressBoard final : public TBatchObserver {
+class TProgressBoard final : public download::TBatchObserver {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds PlainInterval{10};

@@ -52,6 +52,7 @@ TRgb FontColor(const TCellLookInput& cell) {
   if (keys.Col2 > 0 && cell.Column == keys.Col2) return keys.TextColor2;
   if (keys.Col1 > 0 && cell.Column == keys.Col1) return keys.TextColor1;
   if (keys.KeyCol > 0 && cell.Column == keys.KeyCol && gbk::Contains(cell.Text, keys.Key)) return keys.KeyTextColor;
+  if (AsksRowColor(cell) && cell.RowTextColor) return *cell.RowTextColor;
   return cell.Colors.WindowText;
 }
 
@@ -65,6 +66,10 @@ std::string CellText(const TCellLookInput& cell) {
 bool AsksChecked(const TCellLookInput& cell) {
   return cell.Settings.CheckBoxes && cell.CheckedQuestionSet && cell.Column == 0 && cell.Row > 0 &&
          !cell.State.Selected;
+}
+
+bool AsksRowColor(const TCellLookInput& cell) {
+  return cell.RowColorQuestionSet && cell.Column > 0 && cell.Row > 0 && !cell.State.Selected && ColorCode(cell) == 0;
 }
 
 TCellLook DecideCellLook(const TCellLookInput& cell) {

@@ -6,6 +6,7 @@
 // same rules: the grid measures, asks this, and paints the answer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,9 @@ struct TCellLookInput {
   TCellRect Rect;
   TGridDrawState State;
   bool CheckedQuestionSet = false;  // the owner answers whether a row is checked
+  // The owner answers a data row's text colour (a mark of its own, such as
+  // books already downloaded), asked like the check box.
+  bool RowColorQuestionSet = false;
 
   // Measured for CellText's text in the grid's regular font, even where the
   // text is drawn bold: bold text is placed by its plain width.
@@ -87,6 +91,9 @@ struct TCellLookInput {
   int GlyphAscent = 0;
   TCellPalette Colors;
   bool Checked = false;  // the owner's answer, asked only when AsksChecked
+  // The owner's answer, asked only when AsksRowColor: none keeps the
+  // grid's own colour.
+  std::optional<TRgb> RowTextColor;
 };
 
 struct TCellLook {
@@ -107,5 +114,11 @@ std::string CellText(const TCellLookInput& cell);
 // Whether the cell's look depends on the owner's checked answer. Only these
 // cells ask, so the owner is never asked about a row it has no box for.
 bool AsksChecked(const TCellLookInput& cell);
+
+// Whether the cell's text colour depends on the owner's row colour: the
+// data columns of a data row, unless the row is selected (highlight colours)
+// or the cell is a colour code. A column's own font colour rule wins over
+// the row's colour.
+bool AsksRowColor(const TCellLookInput& cell);
 
 TCellLook DecideCellLook(const TCellLookInput& cell);

@@ -11,6 +11,11 @@ namespace gbk {
 // needle is never contained.
 bool Contains(std::string_view haystack, std::string_view needle);
 
+// Whether `needle` occurs in `haystack` starting where a character of the
+// haystack begins, ASCII letters in either case: what a reader means by a
+// title holding a text. An empty needle is never contained.
+bool HoldsText(std::string_view haystack, std::string_view needle);
+
 // Replaces every occurrence of `from`, left to right, matching only where a
 // character begins and never looking again inside what was put in.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <string>
 #include <thread>
 
@@ -91,4 +95,19 @@ void OpenWithDesktop(const std::filesystem::path& path, const TOpenEnded& ended)
   const int error = posix_spawnp(&pid, kOpener, &spawn.actions, &spawn.attributes, arguments, environ);
   if (error != 0) throw TFileError(TFileError::Action::Open, path, std::string(kOpener) + ": " + SystemReason(error));
   ReapWhenEnded(pid, ended);
+}
+
+bool ShowInFileManager(const std::filesystem::path& file) {
+  static const QString service = QStringLiteral("org.freedesktop.FileManager1");
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()) return false;
+  const bool running = bus.interface()->isServiceRegistered(service).value();
+  if (!running && !bus.interface()->activatableServiceNames().value().contains(service)) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
+                                                     QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(QString::fromStdString(std::filesystem::absolute(file).string())).toString()}
+       << QString();
+  // Not waited for: a file manager that starts takes its time, and the
+  // window goes on meanwhile.
+  return bus.send(call);
 }

@@ -34,3 +34,9 @@ TOpenOutcome OpenerOutcome(int waitStatus);
 // is reaped on the event loop and handed to `ended` there; an opener that
 // could not start throws TFileError.
 void OpenWithDesktop(const std::filesystem::path& path, const TOpenEnded& ended);
+
+// Asks the desktop's file manager, over the session bus, to show `file`
+// selected in its folder, and returns at once. False when no file manager
+// offers that (org.freedesktop.FileManager1), so the caller opens the
+// folder itself.
+bool ShowInFileManager(const std::filesystem::path& file);

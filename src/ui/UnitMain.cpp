@@ -1,17 +1,22 @@
 #include "UnitMain.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -34,7 +39,11 @@
 #include "catalogue/Preview.h"
 #include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/BatchDownload.h"
+#include "download/BatchPlan.h"
+#include "download/BatchWatch.h"
 #include "download/BookFile.h"
+#include "download/BooksPresent.h"
 #include "download/Leftovers.h"
 #include "files/FileError.h"
 #include "net/ConnectionShare.h"
@@ -51,6 +60,17 @@ constexpr int kGroupHeight = 49;
 constexpr int kStatusHeight = 19;
 // Panel 3 takes the window's width less this; not scaled with the screen.
 constexpr int kPanel3Margin = 500;
+// Column 0 holds the check box and, beside it, a row number of up to four
+// digits; the title column gives up what column 0 needs beyond its 40.
+constexpr int kColumnZeroWidth = 40;
+constexpr int kTitleWidth = 332;
+constexpr int kCheckBoxRoom = 16;
+constexpr int kNumberMargin = 2;
+// Books downloaded together, as the companion's default.
+constexpr int kBatchJobs = 3;
+// The title of a book already in the books folder: a green the grid draws
+// on either band as readably as its black.
+constexpr TRgb kInFolderColor{0, 128, 0};
 
 const char* const kLogHint =
     "如果软件下载的PDF提示文件损坏或无法下载，请把链接中/assets_document/替换成/assets/，"
@@ -69,6 +89,10 @@ class TRunningMark {
 };
 
 QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString NoFolderProgramText(const std::filesystem::path& folder) {
+  return QString::fromUtf8("没有可以打开文件夹的程序。书在：\n") + FromPath(folder);
+}
 
 QString NoPdfProgramText(const std::filesystem::path& book) {
   return QString::fromUtf8("没有安装打开 PDF 文件的程序，无法打开这本书。请安装一个 PDF 阅读器。\n\n书已下载到：\n") +
@@ -175,10 +199,16 @@ void TfrmMain::BuildControls() {
   StatusBar1->AddPanel(600, Qt::AlignLeft);
   StatusBar1->AddPanel(50, Qt::AlignLeft);
 
+  BuildFindLine();
+  auto* list = new QVBoxLayout;
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(0);
+  list->addWidget(sgBooks, 1);
+  list->addWidget(pnFind);
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(0);
-  top->addWidget(sgBooks);
+  top->addLayout(list);
   top->addWidget(browserPlace_, 1);
   auto* column = new QVBoxLayout(this);
   // The window may be made any width: what does not fit, the fixed-width
@@ -202,6 +232,87 @@ void TfrmMain::BuildControls() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  BuildCommands();
+}
+
+void TfrmMain::BuildFindLine() {
+  pnFind = new QWidget(this);
+  pnFind->setObjectName(QStringLiteral("pnFind"));
+  pnFind->setFixedWidth(kListWidth);
+  auto* row = new QHBoxLayout(pnFind);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->setSpacing(6);
+  row->addWidget(new QLabel(QString::fromUtf8("查找书名"), pnFind));
+  edFind = new QLineEdit(pnFind);
+  edFind->setObjectName(QStringLiteral("edFind"));
+  edFind->setPlaceholderText(QString::fromUtf8("例如 三年级　回车找下一本，Esc 关闭"));
+  edFind->setClearButtonEnabled(true);
+  edFind->installEventFilter(this);
+  row->addWidget(edFind, 1);
+  lbFound = new QLabel(pnFind);
+  lbFound->setObjectName(QStringLiteral("lbFound"));
+  lbFound->setMinimumWidth(90);
+  row->addWidget(lbFound);
+  pnFind->hide();
+}
+
+QAction* TfrmMain::Command(const char* name, const char* text, const QKeySequence& keys,
+                           const std::function<void()>& handler) {
+  auto* action = new QAction(QString::fromUtf8(text), this);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcut(keys);
+  connect(action, &QAction::triggered, this, [handler] { error_report::Guard(handler); });
+  return action;
+}
+
+void TfrmMain::BuildCommands() {
+  acTickedCount = new QAction(this);
+  acTickedCount->setObjectName(QStringLiteral("acTickedCount"));
+  acTickedCount->setEnabled(false);
+  acTick = Command("acTick", "勾选/取消勾选这本书", Qt::Key_Space, [this] { ToggleTick(CommandRow()); });
+  acTickAll =
+      Command("acTickAll", "勾选列表中的全部书", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { TickAllListed(); });
+  acClearTicks =
+      Command("acClearTicks", "清除全部勾选", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { ClearTicks(); });
+  acOpen =
+      Command("acOpen", "打开（有勾选时下载勾选的书）", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btnOpenClick(); });
+  acFind = Command("acFind", "查找书名", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { ShowFind(); });
+  acFindNext = Command("acFindNext", "查找下一本", Qt::Key_F3, [this] { FindInTitles(TFindStep::Next); });
+  acFindPrevious = Command("acFindPrevious", "查找上一本", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                           [this] { FindInTitles(TFindStep::Previous); });
+  acOpenFolder = Command("acOpenFolder", "打开书籍文件夹", QKeySequence(Qt::CTRL | Qt::Key_E),
+                         [this] { OpenBooksFolder(CommandRow()); });
+  acCopyAddress = Command("acCopyAddress", "复制下载地址", QKeySequence(Qt::CTRL | Qt::Key_C),
+                          [this] { CopyAddress(CommandRow()); });
+  acRefresh = Command("acRefresh", "更新书目", Qt::Key_F5, [this] { RefreshCatalogue(); });
+
+  // Space, Ctrl+A and Ctrl+C mean the list's row only while the list has the
+  // focus: elsewhere they press a button, select or copy the log's text.
+  for (QAction* listOnly : {acTick, acTickAll, acCopyAddress}) {
+    listOnly->setShortcutContext(Qt::WidgetShortcut);
+    sgBooks->addAction(listOnly);
+  }
+  for (QAction* windowWide : {acClearTicks, acOpen, acFind, acFindNext, acFindPrevious, acOpenFolder, acRefresh}) {
+    windowWide->setShortcutContext(Qt::WindowShortcut);
+    addAction(windowWide);
+  }
+
+  pmBooks = new QMenu(this);
+  pmBooks->setObjectName(QStringLiteral("pmBooks"));
+  // A menu takes the desktop's menu font, not its window's: Han characters
+  // need their Simplified Chinese shapes there too.
+  pmBooks->setFont(window_fonts::Desktop());
+  pmBooks->addAction(acTickedCount);
+  pmBooks->addSeparator();
+  pmBooks->addActions({acTick, acTickAll, acClearTicks});
+  pmBooks->addSeparator();
+  pmBooks->addAction(acOpen);
+  pmBooks->addActions({acFind, acFindNext, acFindPrevious});
+  pmBooks->addSeparator();
+  pmBooks->addActions({acOpenFolder, acCopyAddress});
+  pmBooks->addSeparator();
+  pmBooks->addAction(acRefresh);
+  sgBooks->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -213,8 +324,20 @@ void TfrmMain::ConnectHandlers() {
   connect(btnOpen, &QPushButton::clicked, this, [this] { Guard([this] { btnOpenClick(); }); });
   for (QPushButton* button : {btnNext, btnPre})
     connect(button, &QPushButton::clicked, this, [this, button] { Guard([this, button] { btnNextClick(button); }); });
-  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
-  connect(refresh, &QShortcut::activated, this, [this] { Guard([this] { RefreshCatalogue(); }); });
+  connect(sgBooks, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position) { Guard([&] { sgBooksContextMenu(position); }); });
+  connect(edFind, &QLineEdit::textEdited, this, [this] { Guard([this] { FindInTitles(TFindStep::Here); }); });
+  connect(edFind, &QLineEdit::returnPressed, this, [this] { Guard([this] { FindInTitles(TFindStep::Next); }); });
+  sgBooks->OnGetCallChecked = [this](int row) {
+    const auto record = RecordOfRow(row);
+    return record && ticks_.IsTicked(books_->operator[](*record).Id.View());
+  };
+  sgBooks->OnSetCallChecked = [this](int row) { error_report::Guard([&] { ToggleTick(row); }); };
+  sgBooks->OnGetRowTextColor = [this](int row) -> std::optional<TRgb> {
+    const auto record = RecordOfRow(row);
+    if (record && InFolder(*record)) return kInFolderColor;
+    return std::nullopt;
+  };
 }
 
 void TfrmMain::StartBrowser() {
@@ -239,6 +362,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     ArrivedOnScreen();
   }
+  if (watched == edFind && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      HideFind();
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ShiftModifier) {
+      error_report::Guard([this] { FindInTitles(TFindStep::Previous); });
+      return true;
+    }
+  }
   if (watched == sgBooks->viewport() && event->type() == QEvent::Paint && !WebBrowser1) {
     sgBooks->viewport()->removeEventFilter(this);
     // After this paint has reached the screen.
@@ -250,6 +384,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::FormCreate() {
   download::RemoveAbandonedFiles(settings_.Places.CatalogueFolder, settings_.Places.BooksFolder);
   sgBooks->FRowNumbers = true;
+  sgBooks->FCheckBoxes = true;
+  // Room for the box and a four-digit row number, a few pixels either side
+  // of the number, whatever the font. The title column gives up only what
+  // the list's fixed width cannot hold besides.
+  const int columnZero =
+      std::max(kColumnZeroWidth,
+               kCheckBoxRoom + sgBooks->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 2 * kNumberMargin);
+  sgBooks->SetColWidth(0, columnZero);
+  const int room = kListWidth - 2 * sgBooks->frameWidth() - sgBooks->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                   (columnZero + 1) - (sgBooks->ColWidth(2) + 1) - 1;
+  sgBooks->SetColWidth(1, std::min(kTitleWidth, room));
   sgBooks->SetCells(0, 0, gbk::Literal("序号"));
   sgBooks->SetCells(1, 0, gbk::Literal("标题"));
   sgBooks->SetCells(2, 0, gbk::Literal("版本"));
@@ -274,6 +419,7 @@ void TfrmMain::Timer1Timer() {
   listing_.LoadEnded(*books_, load);
   catalogueWhole_ = load.Whole();
   catalogueVersion_ = std::move(load.VersionFile);
+  RefreshMarks();
 }
 
 void TfrmMain::RefreshCatalogue() {
@@ -299,6 +445,9 @@ void TfrmMain::RefreshCatalogue() {
   catalogueVersion_ = std::move(refreshed.VersionFile);
   catalogueWhole_ = true;
   listing_.ShowReplaced(*books_);
+  // Ticks of books the new catalogue still has stay; the rest go.
+  ticks_.KeepOnly(*books_);
+  RefreshMarks();
 }
 
 TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
@@ -310,15 +459,17 @@ TImportResult TfrmMain::ImportFromService(const TLoadEvents& events) {
   return ImportCatalogue(*books_, settings_.CatalogueHost, fetch, events);
 }
 
-void TfrmMain::cbxNDClick() {
+TFilterSelection TfrmMain::CurrentSelection() const {
   TFilterSelection selection;
   selection.Stage = cbxND->currentIndex();
   selection.Subject = cbxKM->currentIndex();
   selection.SubjectText = ToGbk(cbxKM->currentText());
   selection.Edition = cbxCB->currentIndex();
   selection.EditionText = ToGbk(cbxCB->currentText());
-  listing_.ShowFiltered(*books_, selection);
+  return selection;
 }
+
+void TfrmMain::cbxNDClick() { listing_.ShowFiltered(*books_, CurrentSelection()); }
 
 std::optional<int> TfrmMain::SelectedBook() const {
   const std::string index = sgBooks->Cells(IndexColumn, sgBooks->Row());
@@ -357,6 +508,7 @@ void TfrmMain::WritePage(int book, const std::string& pageFile) {
 void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
 
 void TfrmMain::btnOpenClick() {
+  if (ticks_.Count() > 0) return DownloadTicked();
   const auto n = SelectedBook();
   if (!n) return;
   SetStatusText(2, gbk::Literal("下载中 ... "));
@@ -388,6 +540,7 @@ void TfrmMain::btnOpenClick() {
     }
   }
   moLog->InsertLine(1, FromGbk(delivered));
+  RefreshMarks();
   OpenBook(local);
   SetPanel(3, FromPath(local));
   SetStatusText(2, gbk::Literal("下载完成"));
@@ -528,4 +681,214 @@ QRect TfrmMain::OuterGeometry() const {
   // widget's copy is renewed only when the client area moves or resizes,
   // which framing it need not do.
   return windowHandle() ? windowHandle()->frameGeometry() : frameGeometry();
+}
+
+std::optional<int> TfrmMain::RecordOfRow(int row) const {
+  if (row < 1 || row >= sgBooks->RowCount()) return std::nullopt;
+  const std::string index = sgBooks->Cells(IndexColumn, row);
+  if (index.empty()) return std::nullopt;
+  const int record = TextToInt(index, 0);
+  if (record < 1 || record > MaxBooks) return std::nullopt;
+  return record;
+}
+
+bool TfrmMain::InFolder(int record) const {
+  return record >= 0 && record < static_cast<int>(inFolder_.size()) && inFolder_[static_cast<std::size_t>(record)];
+}
+
+std::vector<int> TfrmMain::ListedRecords() const {
+  std::vector<int> records;
+  for (int row = 1; row < sgBooks->RowCount(); ++row)
+    if (const auto record = RecordOfRow(row)) records.push_back(*record);
+  return records;
+}
+
+int TfrmMain::CommandRow() const { return menuRow_.value_or(sgBooks->Row()); }
+
+void TfrmMain::ToggleTick(int row) {
+  const auto record = RecordOfRow(row);
+  if (!record) return;
+  ticks_.Toggle((*books_)[*record].Id.View());
+  sgBooks->Invalidate();
+}
+
+void TfrmMain::TickAllListed() {
+  for (const int record : ListedRecords()) ticks_.Tick((*books_)[record].Id.View());
+  sgBooks->Invalidate();
+}
+
+void TfrmMain::ClearTicks() {
+  ticks_.Clear();
+  sgBooks->Invalidate();
+}
+
+void TfrmMain::RefreshMarks() {
+  const TBookNames names(*books_);
+  std::fill(inFolder_.begin(), inFolder_.end(), false);
+  for (const int record : download::BooksInFolder(names, settings_.Places.BooksFolder))
+    inFolder_[static_cast<std::size_t>(record)] = true;
+  sgBooks->Invalidate();
+}
+
+void TfrmMain::DownloadTicked() {
+  // One batch at a time: a second would fetch the same books beside the
+  // first. Every other command stays open while it runs.
+  if (batchRunning_) {
+    SetStatusText(2, gbk::Literal("正在下载勾选的书"));
+    return;
+  }
+  const TRunningMark running(batchRunning_);
+  const std::filesystem::path& folder = settings_.Places.BooksFolder;
+  const TBookNames names(*books_);
+  const download::TBatchPlan plan =
+      download::PlanBatch(*books_, names, ticks_.TickedRecords(*books_), folder, settings_.ResourceHost);
+  for (const download::TRenamedBook& book : plan.Renamed)
+    download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
+
+  // Taken from the table before the wait: a refresh may replace it meanwhile.
+  std::vector<std::string> fetchedIds;
+  std::vector<download::TBookSource> sources;
+  for (const download::TPlannedBook& book : plan.ToFetch) {
+    fetchedIds.emplace_back((*books_)[book.Record].Id.View());
+    sources.push_back(book.Source);
+  }
+  std::vector<std::string> thereIds;
+  for (const int record : plan.AlreadyThere) thereIds.emplace_back((*books_)[record].Id.View());
+  for (const download::TRenamedBook& book : plan.Renamed) thereIds.emplace_back((*books_)[book.Record].Id.View());
+
+  download::TBatchWatch watch(
+      sources.size(), [this](std::string_view activity) { SetStatusText(2, activity); },
+      [this, &sources](std::size_t book, const download::TDownloadOutcome& outcome) {
+        if (outcome.End == download::TDownloadEnd::Cancelled) return;
+        // Failures on top, where the user looks first; books below them.
+        if (outcome.End == download::TDownloadEnd::Done) {
+          moLog->InsertLine(1, FromGbk(outcome.Url));
+          RefreshMarks();
+        } else {
+          moLog->InsertLine(0, FromGbk(sources[book].Urls.front()));
+        }
+      });
+  if (!sources.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    SetPanel(3, FromPath(folder));
+    SetStatusText(2, download::BatchActivityText({0, sources.size(), 0, 0}));
+    RepaintStatus();
+    // Books come one after another over the same few connections.
+    net::TConnectionShare connections;
+    net::TFetchHooks hooks = Hooks();
+    hooks.Share = &connections;
+    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, hooks, watch))
+      return;  // the window is closing
+  }
+
+  for (const std::size_t book : watch.Arrived()) ticks_.Untick(fetchedIds[book]);
+  for (const std::string& id : thereIds) ticks_.Untick(id);
+  RefreshMarks();
+  const download::TBatchEnd end = watch.End(plan.AlreadyThere.size() + plan.Renamed.size());
+  SetStatusText(2, download::BatchEndText(end));
+  if (end.Failed > 0) SetPanel(3, FromGbk(gbk::Literal("下载失败 ") + watch.FirstFailedUrl()));
+  // One folder for the whole batch, not a viewer per book.
+  if (end.Arrived + end.AlreadyThere > 0) {
+    settings_.Seams.OpenDocument(folder, [window = QPointer<TfrmMain>(this), folder](const TOpenOutcome& outcome) {
+      if (window) error_report::Guard([&] { window->FolderOpenEnded(folder, outcome); });
+    });
+  }
+  if (watch.FirstFileError()) std::rethrow_exception(watch.FirstFileError());
+}
+
+void TfrmMain::FolderOpenEnded(const std::filesystem::path& folder, const TOpenOutcome& outcome) {
+  switch (outcome.End) {
+    case TOpenEnd::Opened: return;
+    case TOpenEnd::Failed: throw TFileError(TFileError::Action::Open, folder, outcome.Reason);
+    case TOpenEnd::NoProgram: error_report::Tell(NoFolderProgramText(folder), error_report::TBoxIcon::Warning); return;
+  }
+}
+
+void TfrmMain::OpenBooksFolder(int row) {
+  const std::filesystem::path& folder = settings_.Places.BooksFolder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (const auto record = RecordOfRow(row)) {
+    const std::filesystem::path book = folder / TBookNames(*books_).NameOf(*record);
+    if (std::filesystem::is_regular_file(book, ec) && settings_.Seams.ShowInFileManager(book)) return;
+  }
+  settings_.Seams.OpenDocument(folder, [window = QPointer<TfrmMain>(this), folder](const TOpenOutcome& outcome) {
+    if (window) error_report::Guard([&] { window->FolderOpenEnded(folder, outcome); });
+  });
+}
+
+void TfrmMain::CopyAddress(int row) {
+  const auto record = RecordOfRow(row);
+  if (!record) return;
+  const std::string url = PdfUrl(settings_.ResourceHost, (*books_)[*record].Id.View());
+  QGuiApplication::clipboard()->setText(QString::fromStdString(url));
+  SetStatusText(2, gbk::Literal("已复制下载地址"));
+}
+
+void TfrmMain::ShowFind() {
+  pnFind->show();
+  edFind->setFocus(Qt::ShortcutFocusReason);
+  edFind->selectAll();
+}
+
+void TfrmMain::HideFind() {
+  pnFind->hide();
+  lbFound->clear();
+  sgBooks->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::FindInTitles(TFindStep step) {
+  if (pnFind->isHidden() || edFind->text().isEmpty()) {
+    if (step != TFindStep::Here) ShowFind();
+    lbFound->clear();
+    return;
+  }
+  const std::vector<int> found = FindBooks(*books_, CurrentSelection(), ToGbk(edFind->text()));
+  // The rows are what the three lists select; the found books among them.
+  std::vector<int> rows;
+  for (int row = 1; row < sgBooks->RowCount(); ++row)
+    if (const auto record = RecordOfRow(row); record && std::binary_search(found.begin(), found.end(), *record))
+      rows.push_back(row);
+  const int row = FoundRow(rows, sgBooks->Row(), step);
+  if (row == 0) {
+    lbFound->setText(QString::fromUtf8("没有找到"));
+    return;
+  }
+  const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+  lbFound->setText(QStringLiteral("%1/%2").arg(at - rows.begin() + 1).arg(rows.size()));
+  if (row == sgBooks->Row()) return;
+  sgBooks->SetRow(row);
+  sgBooks->scrollTo(sgBooks->model()->index(row - 1, 0));
+  // As a move of the current row by the keyboard: the book's first page.
+  btnPreviewClick();
+}
+
+void TfrmMain::sgBooksContextMenu(const QPoint& position) {
+  // Only the data columns: column 0 and the header row are widgets of their
+  // own, and a press on column 0 ticks, whatever the button.
+  const QModelIndex index = sgBooks->indexAt(position);
+  const int row = index.isValid() ? index.row() + 1 : sgBooks->Row();
+  const std::size_t hidden = ticks_.Count() - ticks_.CountAmong(*books_, ListedRecords());
+  QString count = QString::fromUtf8("已勾选 %1 本").arg(ticks_.Count());
+  if (hidden > 0) count += QString::fromUtf8("（%1 本不在列表中）").arg(hidden);
+  acTickedCount->setText(count);
+  // Commands that need a book, or a tick, are greyed where there is none;
+  // their shortcuts stay live once the menu is gone.
+  const bool book = RecordOfRow(row).has_value();
+  acTick->setEnabled(book);
+  acCopyAddress->setEnabled(book);
+  acClearTicks->setEnabled(ticks_.Count() > 0);
+  menuRow_ = row;
+  pmBooks->exec(sgBooks->viewport()->mapToGlobal(position));
+  menuRow_.reset();
+  for (QAction* action : {acTick, acCopyAddress, acClearTicks}) action->setEnabled(true);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The companion or the file manager may have changed the folder while
+  // the window was in the background.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !loading_)
+    error_report::Guard([this] { RefreshMarks(); });
 }

@@ -16,11 +16,16 @@
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/CatalogueView.h"
 #include "catalogue/DataPlaces.h"
+#include "catalogue/TickStore.h"
+#include "catalogue/TitleSearch.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
 class QWebEngineView;
 class TDropDownList;
@@ -45,6 +50,9 @@ struct TWindowSeams {
   // Hands a file or a folder to the desktop's program for its type; must
   // not wait for it, and tells `ended` on the event loop how it went.
   std::function<void(const std::filesystem::path& path, const TOpenEnded& ended)> OpenDocument = &OpenWithDesktop;
+  // Shows a file selected in the desktop's file manager; false when none
+  // that can is there, and the window opens the file's folder instead.
+  std::function<bool(const std::filesystem::path& file)> ShowInFileManager = &::ShowInFileManager;
 };
 
 // Where the window finds its files and its service.
@@ -79,9 +87,31 @@ class TfrmMain : public QWidget, public TCatalogueView {
   QPushButton* btnPre;
   QWebEngineView* WebBrowser1 = nullptr;  // made by StartBrowser
   TLogMemo* moLog;
+  // Below the list, opened by Ctrl+F: a text to find in the listed titles.
+  QWidget* pnFind;
+  QLineEdit* edFind;
+  QLabel* lbFound;
+  // The list's context menu and its commands, each with its shortcut.
+  QMenu* pmBooks;
+  QAction* acTickedCount;  // says how many books are ticked; does nothing
+  QAction* acTick;
+  QAction* acTickAll;
+  QAction* acClearTicks;
+  QAction* acOpen;
+  QAction* acFind;
+  QAction* acFindNext;
+  QAction* acFindPrevious;
+  QAction* acOpenFolder;
+  QAction* acCopyAddress;
+  QAction* acRefresh;
 
   TBookTable& Books() { return *books_; }
   int CurPage() const { return curPage_; }
+  const TTickStore& Ticks() const { return ticks_; }
+  // Whether the book of `record` was in the books folder at the last look.
+  bool InFolder(int record) const;
+  // The record of the book in `row`; none for a row without one.
+  std::optional<int> RecordOfRow(int row) const;
 
   // Handlers.
   void FormCreate();
@@ -97,6 +127,24 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // stays in use until a whole new catalogue replaces it.
   void RefreshCatalogue();
 
+  // The ticks, kept by book id: a row's box, every listed book, none.
+  void ToggleTick(int row);
+  void TickAllListed();
+  void ClearTicks();
+  // 打开 with ticked books: every ticked book not yet in the folder, a few
+  // at a time; the folder opens once at the end.
+  void DownloadTicked();
+  // Looks at the books folder again and marks the books found there.
+  void RefreshMarks();
+  void ShowFind();
+  void HideFind();
+  void FindInTitles(TFindStep step);
+  // The books folder in the file manager, with the book of `row` selected
+  // when its file is there.
+  void OpenBooksFolder(int row);
+  void CopyAddress(int row);
+  void sgBooksContextMenu(const QPoint& position);
+
   // TCatalogueView: what the catalogue code writes into the window.
   void SetCell(int column, int row, std::string_view text) override;
   void SetRowCount(int rows) override;
@@ -109,12 +157,21 @@ class TfrmMain : public QWidget, public TCatalogueView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildFindLine();
+  void BuildCommands();
+  QAction* Command(const char* name, const char* text, const QKeySequence& keys, const std::function<void()>& handler);
+  // The row a book command of the menu or its shortcut works on.
+  int CommandRow() const;
+  TFilterSelection CurrentSelection() const;
+  std::vector<int> ListedRecords() const;
+  void FolderOpenEnded(const std::filesystem::path& folder, const TOpenOutcome& outcome);
   // The frame is known from the window's first exposure on.
   void ArrivedOnScreen();
   void CentreFrame();
@@ -157,4 +214,9 @@ class TfrmMain : public QWidget, public TCatalogueView {
   // A close was refused because the save failed: the next close goes.
   bool saveRefused_ = false;
   bool onScreen_ = false;  // mapped and framed by the window manager
+  TTickStore ticks_;
+  std::vector<bool> inFolder_ = std::vector<bool>(MaxBooks + 1);
+  bool batchRunning_ = false;
+  // The row the context menu was opened on, while it is open.
+  std::optional<int> menuRow_;
 };

@@ -186,6 +186,8 @@ QRect TStringGrid::CellRect(int column, int row) const {
   return local.translated(area->mapTo(this, QPoint(0, 0)));
 }
 
+void TStringGrid::Invalidate() { ScheduleRepaint(); }
+
 void TStringGrid::keyboardSearch(const QString&) {}
 
 void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state) {
@@ -201,6 +203,7 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   cell.Rect = ToCellRect(rect);
   cell.State = state;
   cell.CheckedQuestionSet = static_cast<bool>(OnGetCallChecked);
+  cell.RowColorQuestionSet = static_cast<bool>(OnGetRowTextColor);
 
   const QString shown = FromGbk(CellText(cell));
   cell.TextWidth = painter.fontMetrics().horizontalAdvance(shown);
@@ -213,6 +216,7 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   cell.Colors.Highlight = ToRgb(colors.color(QPalette::Active, QPalette::Highlight));
   cell.Colors.HighlightedText = ToRgb(colors.color(QPalette::Active, QPalette::HighlightedText));
   if (AsksChecked(cell)) cell.Checked = OnGetCallChecked(row);
+  if (AsksRowColor(cell)) cell.RowTextColor = OnGetRowTextColor(row);
 
   const TCellLook look = DecideCellLook(cell);
   painter.fillRect(rect, ToQColor(look.Fill));

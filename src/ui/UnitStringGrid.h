@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QTableView>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,12 +62,18 @@ class TStringGrid : public QTableView {
   // invalid when the cell is not on screen.
   QRect CellRect(int column, int row) const;
 
+  // Paints every cell again soon, for an owner whose answers changed.
+  void Invalidate();
+
   // Row numbers never come from keyboard search: a typed letter must not
   // move the current row behind the owner's back.
   void keyboardSearch(const QString& search) override;
 
   std::function<bool(int aRow)> OnGetCallChecked;
   std::function<void(int aRow)> OnSetCallChecked;
+  // Asks the owner for a data row's text colour, for a mark of its own;
+  // none keeps the grid's colour. Asked while painting, like the check box.
+  std::function<std::optional<TRgb>(int aRow)> OnGetRowTextColor;
 
   // Settings the owner writes directly; writing one does not repaint.
   bool FCheckBoxes = false;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "cli/BatchDownload.h"
+#include "download/BatchDownload.h"
 #include "download/PartialFile.h"
 #include "support/BookServer.h"
 #include "support/TempDir.h"
@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using download::TDownloadEnd;
 
 // Notes what the batch reports.
-class Recorder final : public cli::TBatchObserver {
+class Recorder final : public download::TBatchObserver {
  public:
   void Started(std::size_t book) override {
     started.push_back(book);
@@ -62,10 +62,12 @@ class BatchJobs : public BatchDownloadTest, public ::testing::WithParamInterface
 TEST_P(BatchJobs, NeverMoreAtOnceThanAskedAndEveryBookArrives) {
   const JobsCase& c = GetParam();
   BookServer server(dir_ / "ca.pem", Pdf(200000));
-  // Slow enough that every download started overlaps the others.
+  // As many as may run at once meet at the server; slow enough that every
+  // download started overlaps the others, so one too many would be seen.
+  server.AnswerTogether(c.mostAtOnce);
   server.SetPace(5ms);
   Recorder recorder;
-  cli::TBatchDownload batch(Sources(server, c.books), c.jobs, {}, recorder);
+  download::TBatchDownload batch(Sources(server, c.books), c.jobs, {}, recorder);
   net::TTransferLoop loop(settings_);
 
   EXPECT_TRUE(batch.Run(loop, [] { return false; }));
@@ -88,7 +90,7 @@ TEST_F(BatchDownloadTest, AnInterruptEndsTheRunningAndStartsNoMore) {
   BookServer server(dir_ / "ca.pem", Pdf(2000000));
   server.SetPace(10ms);
   Recorder recorder;
-  cli::TBatchDownload batch(Sources(server, 4), 2, {}, recorder);
+  download::TBatchDownload batch(Sources(server, 4), 2, {}, recorder);
   net::TTransferLoop loop(settings_);
 
   // Once both running downloads have bytes worth keeping.
@@ -104,5 +106,45 @@ TEST_F(BatchDownloadTest, AnInterruptEndsTheRunningAndStartsNoMore) {
     EXPECT_EQ(std::filesystem::exists(download::TPartialFile::PartialPathOf(book)), k < 2) << k;
   }
 }
+
+// A batch's progress from its books' reports: books ended of those to
+// fetch, and bytes over the books whose length is known, a book that
+// failed leaving the sum.
+struct TallyCase {
+  const char* name;
+  std::vector<std::pair<std::size_t, download::TDownloadProgress>> progress;
+  std::vector<std::pair<std::size_t, TDownloadEnd>> ends;
+  download::TBatchProgress expected;
+};
+
+class BatchTally : public ::testing::TestWithParam<TallyCase> {};
+
+TEST_P(BatchTally, SumsTheBooksReports) {
+  const TallyCase& c = GetParam();
+  download::TBatchTally tally(3);
+  for (const auto& [book, progress] : c.progress) tally.Progress(book, progress);
+  for (const auto& [book, end] : c.ends) {
+    download::TDownloadOutcome outcome;
+    outcome.End = end;
+    tally.Ended(book, outcome);
+  }
+  EXPECT_EQ(tally.Now(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchTally,
+    ::testing::Values(
+        TallyCase{"Nothing", {}, {}, {0, 3, 0, 0}},
+        TallyCase{"LengthsKnown", {{0, {100, 400}}, {1, {50, 600}}}, {}, {0, 3, 150, 1000}},
+        TallyCase{"UnknownLengthLeftOut", {{0, {100, 400}}, {1, {50, std::nullopt}}}, {}, {0, 3, 100, 400}},
+        TallyCase{
+            "ArrivedCountsWhole", {{0, {390, 400}}, {1, {50, 600}}}, {{0, TDownloadEnd::Done}}, {1, 3, 450, 1000}},
+        TallyCase{
+            "FailedLeavesTheSum", {{0, {100, 400}}, {1, {50, 600}}}, {{1, TDownloadEnd::Failed}}, {1, 3, 100, 400}},
+        TallyCase{"ProgressAfterTheEndIgnored",
+                  {{0, {400, 400}}},
+                  {{0, TDownloadEnd::Done}, {2, TDownloadEnd::Cancelled}},
+                  {2, 3, 400, 400}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

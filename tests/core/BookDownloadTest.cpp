@@ -410,14 +410,13 @@ TEST_F(BookDownloadTest, ACancelledDownloadKeepsItsPartialFileForLater) {
   net::TCancelSource cancel;
   net::TFetchHooks hooks;
   hooks.Cancel = &cancel;
-  std::thread closer([&] {
-    std::this_thread::sleep_for(300ms);
-    cancel.Cancel();
-  });
   const auto start = std::chrono::steady_clock::now();
   const download::TBookSource source{{server.Url("assets_document"), server.Url("assets")}, book_};
-  const auto outcome = download::DownloadBook(source, settings_, retry_, hooks, {});
-  closer.join();
+  // The cut comes right after the first half: by the time its last bytes
+  // are reported here the download is, all but always, waiting to try again.
+  const auto outcome = download::DownloadBook(source, settings_, retry_, hooks, [&](const auto& progress) {
+    if (progress.Bytes == 50000) cancel.Cancel();
+  });
   EXPECT_EQ(outcome.End, TDownloadEnd::Cancelled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the wait before the next try ends too";
   EXPECT_EQ(std::filesystem::file_size(download::TPartialFile::PartialPathOf(book_)), 50000u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr TRgb kWhite{255, 255, 255};
 constexpr TRgb kKey{220, 0, 0};
 constexpr TRgb kFirst{0, 0, 230};
 constexpr TRgb kSecond{0, 150, 0};
+constexpr TRgb kMarked{0, 128, 0};
 
 // Every cell is 36 pixels high from y = 40, with a text 40 pixels wide in a
 // glyph box whose baseline lies 20 below its top: the box starts 5 below the
@@ -63,6 +65,7 @@ struct TExpected {
   int TextX = kCentred;
   bool CheckBox = false;
   bool Checked = false;
+  bool AsksRowColor = false;
 };
 
 struct TLookCase {
@@ -74,6 +77,8 @@ struct TLookCase {
   bool Selected = false;
   bool QuestionSet = false;  // the owner answers whether a row is checked
   bool Checked = false;      // and says so for this row
+  bool RowColorSet = false;  // the owner answers a row's text colour
+  std::optional<TRgb> RowColor = std::nullopt;
   TExpected Expect{};
 };
 
@@ -275,6 +280,44 @@ const std::vector<TLookCase> kCases = {
      .Checked = true,
      .Expect = {.Fill = kGrey, .TextX = kZeroCentred}},
 
+    // The owner's row colour: the text of a data row's data columns, below
+    // the columns' own rules, never in the selected row, column 0, the
+    // header or a colour code.
+    {.Name = "RowColorOfTheOwner",
+     .Row = 3,
+     .RowColorSet = true,
+     .RowColor = kMarked,
+     .Expect = {.Fill = kOddBand, .TextColor = kMarked, .AsksRowColor = true}},
+    {.Name = "RowWithoutAColor", .Row = 3, .RowColorSet = true, .Expect = {.Fill = kOddBand, .AsksRowColor = true}},
+    {.Name = "RowColorUnasked", .Row = 3, .RowColor = kMarked, .Expect = {.Fill = kOddBand}},
+    {.Name = "RowColorBelowAColumnsColor",
+     .Settings = {.KeyColor = Keys(0, 1, 0)},
+     .Row = 3,
+     .RowColorSet = true,
+     .RowColor = kMarked,
+     .Expect = {.Fill = kOddBand, .TextColor = kFirst, .AsksRowColor = true}},
+    {.Name = "RowColorNotInTheSelectedRow",
+     .Row = 3,
+     .Selected = true,
+     .RowColorSet = true,
+     .RowColor = kMarked,
+     .Expect = {.Fill = kHighlight, .TextColor = kHighlightText}},
+    {.Name = "RowColorNotInColumnZero",
+     .Column = 0,
+     .Row = 3,
+     .RowColorSet = true,
+     .RowColor = kMarked,
+     .Expect = {.Fill = kGrey, .TextX = kZeroCentred}},
+    {.Name = "RowColorNotInTheHeader", .Row = 0, .RowColorSet = true, .RowColor = kMarked, .Expect = {.Fill = kBase}},
+    {.Name = "RowColorNotOnAColorCode",
+     .Settings = {.ColorCodes = true},
+     .Column = 2,
+     .Row = 1,
+     .Text = "5",
+     .RowColorSet = true,
+     .RowColor = kMarked,
+     .Expect = {.Fill = {129, 255, 255}, .TextColor = kWindowText, .Bold = true}},
+
     // Alignment of the data columns; column 0 is always centred.
     {.Name = "LeftJustified", .Settings = {.Alignment = taLeftJustify}, .Expect = {.TextX = kLeft}},
     {.Name = "RightJustified", .Settings = {.Alignment = taRightJustify}, .Expect = {.TextX = kRight}},
@@ -306,10 +349,13 @@ TEST_P(StringGridCellLook, FollowsTheRules) {
   cell.GlyphAscent = kAscent;
   cell.Colors = {kWindowText, kBase, kHighlight, kHighlightText};
   cell.Checked = c.Checked;
+  cell.RowColorQuestionSet = c.RowColorSet;
+  cell.RowTextColor = c.RowColor;
 
   EXPECT_EQ(CellText(cell), c.Expect.Shown ? G(c.Expect.Shown) : stored);
   // The owner is asked exactly for the cells that show its answer.
   EXPECT_EQ(AsksChecked(cell), c.Expect.CheckBox);
+  EXPECT_EQ(AsksRowColor(cell), c.Expect.AsksRowColor);
 
   const TCellLook look = DecideCellLook(cell);
   EXPECT_EQ(look.Fill, c.Expect.Fill) << Named(look.Fill) << " for " << Named(c.Expect.Fill);

@@ -552,6 +552,41 @@ TEST_F(ProgramEndToEnd, AClosedWindowEndsTheProgramWithinASecondWhateverTheNetwo
   EXPECT_TRUE(ReadFileBytes(ProgramFolder() / "books.xl") == cache) << "the catalogue from books.xl is saved as it was";
 }
 
+// A teacher's term: three books ticked with the left button on column 0's
+// boxes, one press of 打开, and the three PDFs in the books folder byte for
+// byte as the service serves them; the folder is opened once, no viewer.
+TEST_F(ProgramEndToEnd, ThreeBooksTickedWithTheMouseArriveTogether) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(MakeHome());
+  MakeProgramFolder();
+  const std::vector<std::pair<std::string, std::string>> books = {{"数学三年级上册_人教版.pdf", "term-1"},
+                                                                  {"语文三年级上册_统编版.pdf", "term-2"},
+                                                                  {"英语三年级上册_人教版.pdf", "big-20mb"},
+                                                                  {"科学三年级上册_人教版.pdf", "term-4"}};
+  WriteBooksFile(ProgramFolder() / "books.xl", {{"数学三年级上册", "人教版", "term-1"},
+                                                {"语文三年级上册", "统编版", "term-2"},
+                                                {"英语三年级上册", "人教版", "big-20mb"},
+                                                {"科学三年级上册", "人教版", "term-4"}});
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForWindow());
+  ASSERT_TRUE(WaitForPanels(U("总数 4"), U("加载完成"), 60000)) << "the books were not listed";
+  x_.FocusWindow(window_);
+  // Rows 1 to 3: the box sits at the list's left edge, beside the number.
+  for (int row = 1; row <= 3; ++row) ClickClient(QPoint(1 + 7, 1 + 21 * row + 10));
+  ClickClient(kOpenButton.center());
+  const fs::path folder = ProgramFolder() / "assets";
+  ASSERT_TRUE(PollUntil([&] { return !home_->OpenedFiles().empty(); }, 60000)) << "the books folder never opened";
+  EXPECT_EQ(home_->OpenedFiles(), std::vector<std::string>{folder.string()});
+  for (int k = 0; k < 3; ++k) {
+    const fs::path book = folder / books[k].first;
+    ASSERT_TRUE(fs::is_regular_file(book)) << book;
+    EXPECT_TRUE(ReadFileBytes(book) == ReadFileBytes(ServedPdf(service_info_, books[k].second))) << book;
+  }
+  EXPECT_FALSE(fs::exists(folder / books[3].first)) << "the unticked book came along";
+  EXPECT_TRUE(PanelShows(GrabStatusBar(), kActivityPanel, U("下载完成 3 本")));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 // The line drops in the middle of the book: the program tries again by
 // itself, continues where the bytes stopped, and opens the whole book.
 TEST_F(ProgramEndToEnd, ADownloadCutHalfwayContinuesAndOpensTheWholeBook) {

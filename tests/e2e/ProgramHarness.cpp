@@ -106,7 +106,7 @@ DesktopHome::DesktopHome() : record_(home_.path() / "opened-files.txt") {
   const std::filesystem::path recorder = home / "bin" / "pdf-recorder";
   WriteText(recorder,
             "#!/bin/sh\n"
-            "# Stands in for the desktop's PDF viewer: notes the file it was asked to open.\n"
+            "# Stands in for the desktop's PDF viewer and file manager: notes what it was asked to open.\n"
             "printf '%s\\n' \"$1\" >> '" +
                 record_.string() + "'\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
@@ -117,11 +117,12 @@ DesktopHome::DesktopHome() : record_(home_.path() / "opened-files.txt") {
             "Exec=" +
                 recorder.string() +
                 " %f\n"
-                "MimeType=application/pdf;\n"
+                "MimeType=application/pdf;inode/directory;\n"
                 "NoDisplay=true\n");
   WriteText(home / ".config" / "mimeapps.list",
             "[Default Applications]\n"
-            "application/pdf=pdf-recorder.desktop\n");
+            "application/pdf=pdf-recorder.desktop\n"
+            "inode/directory=pdf-recorder.desktop\n");
 }
 
 QString DesktopHome::TrustAuthority(const std::filesystem::path& caPem) {

@@ -38,6 +38,8 @@ void BookServer::Reset(std::string book) {
   served_.clear();
   requests_.clear();
   sent_ = 0;
+  together_ = 0;
+  arrived_ = 0;
 }
 
 void BookServer::ChangeBook(std::string book, std::string etag) {
@@ -64,6 +66,12 @@ void BookServer::Serve(ScriptedTlsServer::Connection& c) {
   bool answering = true;
   const int now = ++atOnce_;
   for (int most = mostAtOnce_; now > most && !mostAtOnce_.compare_exchange_weak(most, now);) {
+  }
+  {
+    std::unique_lock lock(mutex_);
+    if (++arrived_ == together_) allArrived_.notify_all();
+    if (arrived_ < together_)
+      allArrived_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_ >= together_; });
   }
   const std::string& request = c.Request();
   const std::size_t folderStart = request.find("/esp/") + 5;

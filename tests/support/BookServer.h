@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -58,6 +59,10 @@ class BookServer {
   void ChangeBook(std::string book, std::string etag);
   // A pause after each piece of a body, for downloads that must overlap.
   void SetPace(std::chrono::milliseconds pause) { pace_ = pause; }
+  // The first `count` requests wait for each other before any is answered
+  // (for at most ten seconds), so a client that runs that many at once is
+  // seen doing so however slowly it starts them.
+  void AnswerTogether(int count) { together_ = count; }
 
   std::string Url(const std::string& folder) const;
   std::string Book();
@@ -87,5 +92,8 @@ class BookServer {
   std::atomic<std::chrono::milliseconds> pace_{std::chrono::milliseconds(0)};
   std::atomic<int> atOnce_{0};
   std::atomic<int> mostAtOnce_{0};
+  int together_ = 0;
+  int arrived_ = 0;
+  std::condition_variable allArrived_;
   ScriptedTlsServer server_;
 };

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/Eventually.h"
 #include "support/TempDir.h"
 #include "ui/ErrorReport.h"
+#include "ui/StatusBar.h"
 #include "ui/UnitMain.h"
 
 class WindowFixture : public ::testing::Test {
@@ -64,6 +67,18 @@ class WindowFixture : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_TRUE(Eventually([&] { return w.WebBrowser1 != nullptr; })) << "the browser never started";
     return w;
+  }
+
+  // Runs `action` once the import is fetching its second part file, from the
+  // window's own thread as a user's command would come.
+  void DuringTheSecondPart(std::function<void()> action) {
+    auto* poll = new QTimer(&Window());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
+      if (Window().StatusBar1->PanelText(2) != QString::fromUtf8("读取数据中 ...2/2")) return;
+      poll->stop();
+      action();
+    });
+    poll->start(20);
   }
 
   const std::filesystem::path& Folder() const { return settings_.Places.CatalogueFolder; }

@@ -88,17 +88,6 @@ class SlowCatalogue : public WindowFixture {
     WindowFixture::TearDown();
   }
 
-  // Runs `action` once the import waits for the second part file.
-  void DuringTheSecondPart(std::function<void()> action) {
-    auto* poll = new QTimer(&Window());
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
-      if (Window().StatusBar1->PanelText(2) != QString::fromUtf8("读取数据中 ...2/2")) return;
-      poll->stop();
-      action();
-    });
-    poll->start(20);
-  }
-
   // Which client connections the requests came on.
   void Seen(const httplib::Request& req) {
     std::lock_guard lock(mutex_);

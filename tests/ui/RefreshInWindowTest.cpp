@@ -103,17 +103,6 @@ class Refresh : public WindowFixture {
     return std::exchange(requested_, {});
   }
 
-  // Runs `action` once a fetch of the second part file is under way.
-  void DuringTheSecondPart(std::function<void()> action) {
-    auto* poll = new QTimer(&Window());
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
-      if (Window().StatusBar1->PanelText(2) != QString::fromUtf8("读取数据中 ...2/2")) return;
-      poll->stop();
-      action();
-    });
-    poll->start(20);
-  }
-
   QString Panel(int p) { return Window().StatusBar1->PanelText(p); }
   std::vector<std::string> Titles() {
     std::vector<std::string> titles;
@@ -283,8 +272,7 @@ TEST_F(Refresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
   w.btnOpenClick();
   EXPECT_EQ(w.sgBooks->Cells(1, 2), G("数学一年级上册")) << "the table was replaced during the download";
   ASSERT_EQ(downloaded.size(), 1u);
-  const std::filesystem::path oldBook =
-      settings_.Places.BooksFolder / BookFileName(G("数学一年级下册"), G("人教版"));
+  const std::filesystem::path oldBook = settings_.Places.BooksFolder / BookFileName(G("数学一年级下册"), G("人教版"));
   EXPECT_EQ(downloaded[0].Book, oldBook);
   EXPECT_EQ(downloaded[0].Urls.front(), PdfUrl(settings_.ResourceHost, "old-2"));
   EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{oldBook});

@@ -293,4 +293,24 @@ std::filesystem::path PathOfName(std::string_view utf8Name) {
 
 bool ForbiddenInNames(char c) { return c == '"' || c == '*' || c == '<' || c == '>' || c == '|' || c == '?'; }
 
+void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
+                   const std::function<void(const std::string& name)>& each) {
+  WIN32_FIND_DATAW entry{};
+  // The basic information, without the short names Windows would look up.
+  const HANDLE reading = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                          nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (reading == INVALID_HANDLE_VALUE) return;
+  std::string name;
+  do {
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) continue;
+    name.resize(static_cast<std::size_t>(length));
+    WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name.data(), length, nullptr, nullptr);
+    name.resize(static_cast<std::size_t>(length - 1));
+    if (wanted(name)) each(name);
+  } while (FindNextFileW(reading, &entry));
+  FindClose(reading);
+}
+
 }  // namespace platform

@@ -1,0 +1,37 @@
+#include "BatchPlan.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "BookFile.h"
+#include "catalogue/Download.h"
+#include "platform/Files.h"
+
+namespace download {
+
+TBatchPlan PlanBatch(const TBookTable& books, const TBookNames& names, const std::vector<int>& chosen,
+                     const std::filesystem::path& booksFolder, const std::string& resourceHost) {
+  TBatchPlan plan;
+  const std::set<std::string> present = FileNamesIn(booksFolder);
+  std::map<std::filesystem::path, int> firstWithFile;
+  for (const int n : chosen) {
+    const std::string url = PdfUrl(resourceHost, books[n].Id.View());
+    std::vector<std::string> urls = {url, AlternateAddress(url)};
+    const std::filesystem::path file = booksFolder / platform::PathOfName(names.NameOf(n));
+    const std::vector<std::string> formerNames = names.FormerNamesOf(n);
+    std::optional<std::filesystem::path> former;
+    if (present.contains(names.NameOf(n))) {
+      plan.AlreadyThere.push_back(n);
+    } else if (const auto [first, isNew] = firstWithFile.emplace(file, n); !isNew) {
+      plan.SameFile.push_back({n, first->second});
+    } else if (AnyIn(present, formerNames) && (former = FormerFileOf(booksFolder, formerNames, urls))) {
+      plan.Renamed.push_back({n, *former, file, formerNames, std::move(urls)});
+    } else {
+      plan.ToFetch.push_back({n, {std::move(urls), file}});
+    }
+  }
+  return plan;
+}
+
+}  // namespace download

@@ -1,0 +1,17 @@
+#pragma once
+// Which books of a catalogue are in the books folder already, each by its
+// own file (BookNames), from one read of the folder: a list of thousands is
+// checked in a few milliseconds, with no call per book.
+
+#include <filesystem>
+#include <vector>
+
+#include "catalogue/BookNames.h"
+
+namespace download {
+
+// The records, ascending, whose own file is a regular file in `folder`;
+// none when the folder cannot be read.
+std::vector<int> BooksInFolder(const TBookNames& names, const std::filesystem::path& folder);
+
+}  // namespace download
