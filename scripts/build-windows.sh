@@ -28,7 +28,10 @@ cmake -S "$root/cmake/host-tools" -B "$host" -G Ninja >/dev/null
 nice -n 10 cmake --build "$host" -j"$jobs"
 
 wait "$libraries"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Sources compiled a few at a time (a unity build, as the test trees do):
+# each of them pulls in windows.h or GoogleTest, which then is parsed once
+# per few rather than once per file, about a third of the build's time.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DWINDOWS_LIBRARIES="$(tail -n 1 "$libraries_out")" \
   -DHOST_TOOLS="$host" -DHOST_CP936_TABLES="$host/Cp936Tables.cpp" "$@" >/dev/null

@@ -150,12 +150,12 @@ void TPartialFile::CommitTo(const std::filesystem::path& book, const std::string
   // file of their own in between.
   if (!file_.RenameOver(book)) Fail(TFileError::Action::Create, book);
   gone_ = true;
-  platform::RemoveFileAttribute(file_, WorkingFileAttribute);
-  platform::RemoveFileAttribute(file_, kValidatorAttribute);
-  platform::RemoveFileAttribute(file_, kLengthAttribute);
   // Closed at once: Windows lets no other rename replace a file while it is
   // open, and another download of the book may be about to.
   file_.Close();
+  platform::RemoveFileAttribute(book, WorkingFileAttribute);
+  platform::RemoveFileAttribute(book, kValidatorAttribute);
+  platform::RemoveFileAttribute(book, kLengthAttribute);
 }
 
 void TPartialFile::Clear() {

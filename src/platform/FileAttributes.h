@@ -36,5 +36,6 @@ std::string FileAttribute(const std::filesystem::path& file, const char* name);
 // False when the file system keeps no attributes or refuses this one.
 bool SetFileAttribute(const TFile& file, const char* name, std::string_view value);
 void RemoveFileAttribute(const TFile& file, const char* name);
+void RemoveFileAttribute(const std::filesystem::path& file, const char* name);
 
 }  // namespace platform

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -108,6 +110,14 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the file with its attributes.
 bool RemoveFile(const std::filesystem::path& file);
+
+// Calls `each` with the name (UTF-8) of every regular file in `folder`, a
+// link to one included, that `wanted` accepts, from one read of the
+// folder: thousands of names in a few milliseconds, where the system tells
+// each entry's type with its name, and a look more only at the wanted ones
+// where it does not. Nothing when the folder cannot be read.
+void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
+                   const std::function<void(const std::string& name)>& each);
 
 // Whether this system's file names may not hold the ASCII character `c`,
 // besides the ones the program keeps out of every name (/ \ : and control

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"ChengyePagePreview";
-constexpr UINT kLoadMessage = WM_APP + 1;
+constexpr const wchar_t* kPreviewClassName = L"ChengyePagePreview";
+constexpr UINT kPreviewLoadMessage = WM_APP + 1;
 
 template <typename T>
 struct TComRelease {
@@ -34,12 +34,12 @@ void TPagePreview::Create(HWND parent, int id, const RECT& bounds, TFetchImage f
     type.hInstance = GetModuleHandleW(nullptr);
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    type.lpszClassName = kClassName;
+    type.lpszClassName = kPreviewClassName;
     return RegisterClassExW(&type) != 0;
   }();
   (void)registered;
   fetch_ = std::move(fetch);
-  window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
+  window_ = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
                             bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -57,7 +57,7 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
     EndPaint(window, &paint);
     return 0;
   }
-  if (preview && message == kLoadMessage) {
+  if (preview && message == kPreviewLoadMessage) {
     error_box::Guard([preview] { preview->Load(); });
     return 0;
   }
@@ -79,7 +79,7 @@ void TPagePreview::ShowPage(const std::wstring& document, const std::string& url
   if (hasBrowser_) browser_.Show(false);
   wanted_ = url;
   ++asked_;
-  PostMessageW(window_, kLoadMessage, 0, 0);
+  PostMessageW(window_, kPreviewLoadMessage, 0, 0);
 }
 
 void TPagePreview::Load() {

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"ChengyeTfrmMain";
+constexpr const wchar_t* kWindowClassName = L"ChengyeTfrmMain";
 // Tasks a transfer posts back to the window's thread.
 constexpr UINT kPostedTask = WM_APP + 10;
 constexpr UINT_PTR kTimer1 = 1;
@@ -189,7 +189,7 @@ void TfrmMain::Create(int showCommand) {
   type.hIconSm = type.hIcon;
   type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  type.lpszClassName = kClassName;
+  type.lpszClassName = kWindowClassName;
   RegisterClassExW(&type);
 
   dpi_ = static_cast<int>(DpiOf(nullptr));
@@ -206,8 +206,8 @@ void TfrmMain::Create(int showCommand) {
   const int height = frame.bottom - frame.top;
   const int left = work.left + (work.right - work.left - width) / 2;
   const int top = work.top + (work.bottom - work.top - height) / 2;
-  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, left, top, width, height, nullptr,
-                             nullptr, type.hInstance, this);
+  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClassName, caption.c_str(), style, left, top, width, height,
+                             nullptr, nullptr, type.hInstance, this);
   error_box::SetOwner(frmMain_);
   waiter_.Attach(frmMain_, kPostedTask, [this](MSG& message) { return PreTranslate(message); });
   BuildControls();

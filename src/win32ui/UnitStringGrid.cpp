@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"ChengyeStringGrid";
+constexpr const wchar_t* kGridClassName = L"ChengyeStringGrid";
 constexpr int kGridLine = 1;
 constexpr int kDefaultColWidth = 64;
 // How near a header line a press starts widening its column.
@@ -33,7 +33,7 @@ void RegisterClassOnce() {
     type.lpfnWndProc = DefWindowProcW;
     type.hInstance = GetModuleHandleW(nullptr);
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = kClassName;
+    type.lpszClassName = kGridClassName;
     return RegisterClassExW(&type) != 0;
   }();
   (void)registered;
@@ -47,7 +47,7 @@ TStringGrid::~TStringGrid() {
 
 void TStringGrid::Create(HWND parent, int id, const RECT& bounds) {
   RegisterClassOnce();
-  window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_CLIPSIBLINGS,
+  window_ = CreateWindowExW(0, kGridClassName, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_CLIPSIBLINGS,
                             bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -130,9 +130,11 @@ TEST_F(DownloadFromService, ACutDownloadContinuesWhereItStopped) {
                                              " \"bytes=" + std::to_string(kept) + "-\""});
 }
 
-// A second download of a book while the first holds its partial file (a
-// second copy of the program) writes a file of its own: Windows' lock keeps
-// it out of the first one's, and both end with the whole book.
+// A second download of a book while the first runs (a second copy of the
+// program): while the first holds its partial file, Windows' lock keeps the
+// second out of it; the two may finish at the same moment, where Windows
+// lets no rename replace a file still open. Both end with the whole book,
+// and its address beside it.
 TEST_F(DownloadFromService, TwoDownloadsOfOneBookAtOnceBothEndWithTheWholeBook) {
   const fs::path book = books_ / u8"化学九年级上册_人教版.pdf";
   const download::TBookSource source{{Url("big-20mb")}, book};

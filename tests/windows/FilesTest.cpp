@@ -117,6 +117,23 @@ TEST(RenameOver, MovesAnOpenFileOverTheTarget) {
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::wstring>{L"a.pdf"});
 }
 
+// A folder's files come from one read, by their names in UTF-8; folders
+// and the names not wanted are left out.
+TEST(ForEachFileIn, GivesTheWantedFilesByTheirUtf8Names) {
+  TempDir dir;
+  WriteFileBytes(dir.path() / u8"数学_人教版.pdf", "a");
+  WriteFileBytes(dir / "notes.txt", "b");
+  fs::create_directories(dir.path() / u8"语文_人教版.pdf");
+  std::vector<std::string> seen;
+  platform::ForEachFileIn(
+      dir.path(), [](const std::string& name) { return name != "notes.txt"; },
+      [&](const std::string& name) { seen.push_back(name); });
+  EXPECT_EQ(seen, std::vector<std::string>{"数学_人教版.pdf"});
+  platform::ForEachFileIn(
+      dir / "none", [](const std::string&) { return true; }, [&](const std::string& name) { seen.push_back(name); });
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 // A PDF viewer that holds the old books.xl without letting others delete
 // it keeps the new one out: the save fails with the reason, the old file
 // stays whole and no temporary file is left.

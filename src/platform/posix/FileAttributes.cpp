@@ -38,4 +38,6 @@ bool SetFileAttribute(const TFile& file, const char* name, std::string_view valu
 
 void RemoveFileAttribute(const TFile& file, const char* name) { ::fremovexattr(file.Native(), name); }
 
+void RemoveFileAttribute(const std::filesystem::path& file, const char* name) { ::lremovexattr(file.c_str(), name); }
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ int Flags(TOpen how) {
   }
   return O_RDONLY | O_CLOEXEC;
 }
+
+struct TCloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
 }  // namespace
 
@@ -147,5 +153,22 @@ bool RemoveFile(const std::filesystem::path& file) { return ::unlink(file.c_str(
 std::filesystem::path PathOfName(std::string_view utf8Name) { return std::string(utf8Name); }
 
 bool ForbiddenInNames(char) { return false; }
+
+void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
+                   const std::function<void(const std::string& name)>& each) {
+  const std::unique_ptr<DIR, TCloseFolder> reading(::opendir(folder.c_str()));
+  if (!reading) return;
+  std::string name;
+  while (const dirent* entry = ::readdir(reading.get())) {
+    name.assign(entry->d_name);
+    if (!wanted(name)) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat info {};
+      regular = ::fstatat(::dirfd(reading.get()), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) each(name);
+  }
+}
 
 }  // namespace platform

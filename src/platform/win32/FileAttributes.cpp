@@ -18,7 +18,7 @@ constexpr std::string_view kEnd = "end\n";
 // Far more than any address and validator take.
 constexpr DWORD kLongestFile = 64 * 1024;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kAttributesShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 TAttributes Parse(std::string_view text) {
   TAttributes attributes;
@@ -37,7 +37,7 @@ TAttributes Parse(std::string_view text) {
 
 // None when there is no such file or it cannot be read.
 std::optional<TAttributes> Read(const std::filesystem::path& file) {
-  const HANDLE handle = CreateFileW(AttributeFileOf(file).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileW(AttributeFileOf(file).c_str(), GENERIC_READ, kAttributesShared, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string text(kLongestFile, '\0');
@@ -55,7 +55,7 @@ bool Write(const std::filesystem::path& file, const TAttributes& attributes) {
   std::string text;
   for (const auto& [name, value] : attributes) text += name + "=" + value + "\n";
   text += kEnd;
-  const HANDLE handle = CreateFileW(place.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+  const HANDLE handle = CreateFileW(place.c_str(), GENERIC_WRITE, kAttributesShared, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -92,9 +92,11 @@ bool SetFileAttribute(const TFile& file, const char* name, std::string_view valu
   return Write(file.Path(), attributes);
 }
 
-void RemoveFileAttribute(const TFile& file, const char* name) {
-  std::optional<TAttributes> attributes = Read(file.Path());
-  if (attributes && attributes->erase(name) > 0) Write(file.Path(), *attributes);
+void RemoveFileAttribute(const TFile& file, const char* name) { RemoveFileAttribute(file.Path(), name); }
+
+void RemoveFileAttribute(const std::filesystem::path& file, const char* name) {
+  std::optional<TAttributes> attributes = Read(file);
+  if (attributes && attributes->erase(name) > 0) Write(file, *attributes);
 }
 
 }  // namespace platform

@@ -93,12 +93,33 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::filesystem::p
   return information;
 }
 
+// Moves `from` to `to`, over a file there when `flags` say so. Windows
+// lets nothing replace a file while any handle has it open, not even for a
+// moment: another download's commit of the same book, an indexer or a
+// virus scanner. Such a hold is waited out for a second; a lasting refusal
+// fails.
+bool Move(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
+  for (int tries = 0;; ++tries) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 50) break;
+    Sleep(20);
+  }
+  SetErrnoFromLastError();
+  return false;
+}
+
 // The attributes beside a file follow it to its new name; the ones the
-// name had before go, as with the file they belonged to.
+// name had before go, as with the file they belonged to. Where they cannot
+// follow, they go too: a finished book without its address is better than
+// attributes that stand beside no file.
 void MoveAttributes(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(AttributeFileOf(from).c_str(), AttributeFileOf(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  const int error = errno;
+  if (!Move(AttributeFileOf(from), AttributeFileOf(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(AttributeFileOf(to).c_str());
+    DeleteFileW(AttributeFileOf(from).c_str());
+  }
+  errno = error;
 }
 
 }  // namespace
@@ -239,14 +260,14 @@ bool TFile::RenameOver(const std::filesystem::path& to) {
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Not MOVEFILE_COPY_ALLOWED: a rename, never a copy that could be cut
   // halfway. Through to the disk, so that the new name survives a crash.
-  if (!Check(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) return false;
+  if (!Move(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
   MoveAttributes(from, to);
   return true;
 }
 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move.
-  if (!Check(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))) return false;
+  if (!Move(from, to, MOVEFILE_WRITE_THROUGH)) return false;
   MoveAttributes(from, to);
   return true;
 }
@@ -271,5 +292,25 @@ std::filesystem::path PathOfName(std::string_view utf8Name) {
 }
 
 bool ForbiddenInNames(char c) { return c == '"' || c == '*' || c == '<' || c == '>' || c == '|' || c == '?'; }
+
+void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
+                   const std::function<void(const std::string& name)>& each) {
+  WIN32_FIND_DATAW entry{};
+  // The basic information, without the short names Windows would look up.
+  const HANDLE reading = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                          nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (reading == INVALID_HANDLE_VALUE) return;
+  std::string name;
+  do {
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) continue;
+    name.resize(static_cast<std::size_t>(length));
+    WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name.data(), length, nullptr, nullptr);
+    name.resize(static_cast<std::size_t>(length - 1));
+    if (wanted(name)) each(name);
+  } while (FindNextFileW(reading, &entry));
+  FindClose(reading);
+}
 
 }  // namespace platform
