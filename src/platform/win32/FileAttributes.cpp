@@ -37,8 +37,8 @@ TAttributes Parse(std::string_view text) {
 
 // None when there is no such file or it cannot be read.
 std::optional<TAttributes> Read(const std::filesystem::path& file) {
-  const HANDLE handle = CreateFileW(AttributeFileOf(file).c_str(), GENERIC_READ, kAttributesShared, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(AttributeFileOf(file).c_str(), GENERIC_READ, kAttributesShared, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string text(kLongestFile, '\0');
   DWORD read = 0;
