@@ -475,7 +475,9 @@ TEST_F(WindowSession, FindsATitleFromTheFindLine) {
         .Count(kListWidth - 94, kLogTop - 20, kListWidth - 4, kLogTop - 4, [](Rgb pixel) { return pixel.Dark(); });
   };
   EXPECT_TRUE(WaitFor([&] { return foundLabel() > 10; }, 10s));
-  EXPECT_FALSE(highlighted(2).Near(highlight, 10)) << "the current row moved to a title with 1";
+  // The found count and the grid repaint on their own: wait for the row.
+  EXPECT_TRUE(WaitFor([&] { return !highlighted(2).Near(highlight, 10); }, 10s))
+      << "the current row moved to a title with 1";
   On().Keys({"Escape"});
   EXPECT_TRUE(WaitFor([&] { return foundLabel() == 0; }, 10s));
 }
