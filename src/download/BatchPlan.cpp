@@ -34,4 +34,21 @@ TBatchPlan PlanBatch(const TBookTable& books, const TBookNames& names, const std
   return plan;
 }
 
+TTickedBatch TakeTickedBatch(const TBookTable& books, const std::vector<int>& ticked,
+                             const std::filesystem::path& booksFolder, const std::string& resourceHost) {
+  const TBookNames names(books);
+  const TBatchPlan plan = PlanBatch(books, names, ticked, booksFolder, resourceHost);
+  TTickedBatch batch;
+  for (const TPlannedBook& book : plan.ToFetch) {
+    batch.FetchedIds.emplace_back(books[book.Record].Id.View());
+    batch.Sources.push_back(book.Source);
+  }
+  for (const int record : plan.AlreadyThere) batch.ThereIds.emplace_back(books[record].Id.View());
+  for (const TRenamedBook& book : plan.Renamed) {
+    AdoptFormerFile(book.To, book.FormerNames, book.Urls);
+    batch.ThereIds.emplace_back(books[book.Record].Id.View());
+  }
+  return batch;
+}
+
 }  // namespace download

@@ -46,4 +46,17 @@ struct TBatchPlan {
 TBatchPlan PlanBatch(const TBookTable& books, const TBookNames& names, const std::vector<int>& chosen,
                      const std::filesystem::path& booksFolder, const std::string& resourceHost);
 
+// A window's batch of ticked books, taken from the table before any wait,
+// since a refresh may replace the table meanwhile: what to fetch with the
+// books' ids, and the ids of the books already in the folder (a file under
+// a former name has been given its current one by then).
+struct TTickedBatch {
+  std::vector<TBookSource> Sources;
+  std::vector<std::string> FetchedIds;  // of Sources, in their order
+  std::vector<std::string> ThereIds;
+};
+
+TTickedBatch TakeTickedBatch(const TBookTable& books, const std::vector<int>& ticked,
+                             const std::filesystem::path& booksFolder, const std::string& resourceHost);
+
 }  // namespace download

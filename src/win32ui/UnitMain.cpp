@@ -614,22 +614,9 @@ void TfrmMain::DownloadTicked() {
   }
   const TRunningMark running(batchRunning_);
   const std::filesystem::path& folder = settings_.Places.BooksFolder;
-  const TBookNames names(*books_);
-  const download::TBatchPlan plan =
-      download::PlanBatch(*books_, names, ticks_.TickedRecords(*books_), folder, settings_.ResourceHost);
-  for (const download::TRenamedBook& book : plan.Renamed)
-    download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
-
-  // Taken from the table before the wait: a refresh may replace it meanwhile.
-  std::vector<std::string> fetchedIds;
-  std::vector<download::TBookSource> sources;
-  for (const download::TPlannedBook& book : plan.ToFetch) {
-    fetchedIds.emplace_back((*books_)[book.Record].Id.View());
-    sources.push_back(book.Source);
-  }
-  std::vector<std::string> thereIds;
-  for (const int record : plan.AlreadyThere) thereIds.emplace_back((*books_)[record].Id.View());
-  for (const download::TRenamedBook& book : plan.Renamed) thereIds.emplace_back((*books_)[book.Record].Id.View());
+  const download::TTickedBatch batch =
+      download::TakeTickedBatch(*books_, ticks_.TickedRecords(*books_), folder, settings_.ResourceHost);
+  const std::vector<download::TBookSource>& sources = batch.Sources;
 
   download::TBatchWatch watch(
       sources.size(), [this](std::string_view activity) { SetStatusText(2, activity); },
@@ -657,10 +644,10 @@ void TfrmMain::DownloadTicked() {
       return;  // the window is closing
   }
 
-  for (const std::size_t book : watch.Arrived()) ticks_.Untick(fetchedIds[book]);
-  for (const std::string& id : thereIds) ticks_.Untick(id);
+  for (const std::size_t book : watch.Arrived()) ticks_.Untick(batch.FetchedIds[book]);
+  for (const std::string& id : batch.ThereIds) ticks_.Untick(id);
   RefreshMarks();
-  const download::TBatchEnd end = watch.End(plan.AlreadyThere.size() + plan.Renamed.size());
+  const download::TBatchEnd end = watch.End(batch.ThereIds.size());
   SetStatusText(2, download::BatchEndText(end));
   if (end.Failed > 0) SetStatusText(3, gbk::Literal("下载失败 ") + watch.FirstFailedUrl());
   // One folder for the whole batch, not a viewer per book.
