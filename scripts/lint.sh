@@ -6,8 +6,7 @@
 # figures and assert no time, so no test runs them (bench/run.sh does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-started=$SECONDS
-phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+source "$root/scripts/test-trees.sh"
 lint=${LINT_BUILD_DIR:-$root/build-lint}
 
 "$root/scripts/install-deps.sh"
@@ -17,15 +16,20 @@ phase format
   xargs -0 clang-format --dry-run --Werror)
 
 phase clang-tidy
-# clang-tidy reads the compile commands only; nothing needs building.
+# clang-tidy reads the compile commands only; nothing needs building. Its
+# version is fixed: each release brings checks of its own. Since version 21
+# it no longer matches its checks against the system's headers (Qt, CLI11,
+# simdjson), which took most of its time before.
 cmake -S "$root" -B "$lint/tidy" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=OFF >/dev/null
 failed=0
-run-clang-tidy -p "$lint/tidy" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
+run-clang-tidy-22 -p "$lint/tidy" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
   { grep -E '(warning|error):' "$lint/clang-tidy.log" || tail -n 50 "$lint/clang-tidy.log"; failed=1; }
 
 phase benchmarks
-BUILD_DIR=$lint/bench "$root/scripts/build.sh" -DWERROR=ON -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON \
-  -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" || failed=1
+# In the window's test tree: the libraries the benchmarks link are the
+# ones scripts/test.sh compiled there, when it has run.
+[[ -f $window_tree/CMakeCache.txt ]] || configure_window_tree
+BUILD_DIR=$window_tree BUILD_TARGETS=benchmarks "$root/scripts/build.sh" || failed=1
 phase done
 [[ $failed -eq 0 ]]

@@ -24,13 +24,13 @@ configure_sanitized_tree
 wait "$configuring"
 
 phase "build of the window's tests"
-# Only what the tests run: the package's own program and the companion are
-# the package test's.
-BUILD_DIR=$window_tree BUILD_TARGETS="ui_tests window_tests desktop_tests e2e_tests" "$root/scripts/build.sh"
+# Only what the tests run (test_programs): the companion is the package
+# test's.
+BUILD_DIR=$window_tree BUILD_TARGETS=test_programs "$root/scripts/build.sh"
 
 phase "window's tests, with the sanitizers' tree building beside them"
 sanitized_log=$window_tree/sanitizers-build.log
-BUILD_DIR=$sanitized_tree nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
+BUILD_DIR=$sanitized_tree BUILD_TARGETS=test_programs nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
 aside=$!
 failed=0
 (cd "$window_tree" && ctest --output-on-failure -j3 --timeout 600 -LE package) || failed=1

@@ -20,12 +20,13 @@ TBatchPlan PlanBatch(const TBookTable& books, const TBookNames& names, const std
     std::vector<std::string> urls = {url, AlternateAddress(url)};
     const std::filesystem::path file = booksFolder / platform::PathOfName(names.NameOf(n));
     const std::vector<std::string> formerNames = names.FormerNamesOf(n);
-    std::optional<std::filesystem::path> former;
     if (present.contains(names.NameOf(n))) {
       plan.AlreadyThere.push_back(n);
     } else if (const auto [first, isNew] = firstWithFile.emplace(file, n); !isNew) {
       plan.SameFile.push_back({n, first->second});
-    } else if (AnyIn(present, formerNames) && (former = FormerFileOf(booksFolder, formerNames, urls))) {
+    } else if (const auto former =
+                   AnyIn(present, formerNames) ? FormerFileOf(booksFolder, formerNames, urls) : std::nullopt;
+               former) {
       plan.Renamed.push_back({n, *former, file, formerNames, std::move(urls)});
     } else {
       plan.ToFetch.push_back({n, {std::move(urls), file}});

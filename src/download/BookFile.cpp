@@ -27,7 +27,7 @@ std::optional<std::filesystem::path> FormerFileOf(const std::filesystem::path& f
                                                   const std::vector<std::string>& formerNames,
                                                   const std::vector<std::string>& addresses) {
   for (const std::string& name : formerNames) {
-    const std::filesystem::path file = folder / platform::PathOfName(name);
+    std::filesystem::path file = folder / platform::PathOfName(name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) continue;
     const std::string origin = platform::FileAttribute(file, OriginAttribute);

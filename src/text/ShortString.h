@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 template <std::size_t N>
@@ -26,7 +25,7 @@ struct TShortString {
   // value left behind stays in the field, as the file format expects.
   void Assign(std::string_view value) {
     const std::size_t n = std::min(value.size(), N);
-    if (n != 0) std::memcpy(Data, value.data(), n);
+    std::copy_n(value.begin(), n, Data);
     Length = static_cast<std::uint8_t>(n);
   }
 };

@@ -564,7 +564,7 @@ void TfrmMain::BookOpenEnded(const std::filesystem::path& book, const TOpenOutco
       // alone says where it lies: nothing more to tell.
       try {
         settings_.Seams.OpenDocument(book.parent_path(), {});
-      } catch (const TFileError&) {
+      } catch (const TFileError&) {  // NOLINT(bugprone-empty-catch): the box below says where the book is
       }
       error_report::Tell(NoPdfProgramText(book), error_report::TBoxIcon::Warning);
       return;

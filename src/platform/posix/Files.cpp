@@ -158,6 +158,8 @@ void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool
                    const std::function<void(const std::string& name)>& each) {
   const std::unique_ptr<DIR, TCloseFolder> reading(::opendir(folder.c_str()));
   if (!reading) return;
+  const int descriptor = ::dirfd(reading.get());
+  if (descriptor < 0) return;
   std::string name;
   while (const dirent* entry = ::readdir(reading.get())) {
     name.assign(entry->d_name);
@@ -165,7 +167,7 @@ void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
       struct stat info {};
-      regular = ::fstatat(::dirfd(reading.get()), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+      regular = ::fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
     }
     if (regular) each(name);
   }

@@ -114,7 +114,8 @@ bool ProgramFolderWritable(const fs::path& folder) {
   const fs::path real = fs::weakly_canonical(folder, ec);
   if (ec) return false;
   auto part = real.begin();
-  if (part != real.end() && ++part != real.end() && *part == "usr") return false;
+  if (part != real.end()) ++part;
+  if (part != real.end() && *part == "usr") return false;
   return ::faccessat(AT_FDCWD, real.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
