@@ -6,10 +6,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-# Ninja for a new build folder; one made earlier keeps its generator.
-generator=()
-if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# A new build folder gets Ninja and clang, the compiler the tests build with
+# (in two thirds of GCC's time), so that the program built is the one
+# tested; $CXX chooses another. One made earlier keeps its own.
+settings=()
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  if command -v ninja >/dev/null; then settings+=(-G Ninja); fi
+  [[ -n ${CXX:-} ]] || settings+=(-DCMAKE_CXX_COMPILER=clang++)
+fi
+cmake -S "$root" -B "$build" "${settings[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 [[ ${CONFIGURE_ONLY:-0} -eq 0 ]] || exit 0
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done

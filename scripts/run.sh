@@ -32,7 +32,7 @@ if [[ -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
 fi
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+CONFIGURE_ONLY=1 BUILD_DIR=$build "$root/scripts/build.sh" "$@"
 host=$(cmake -L -N "$build" | sed -n 's/^CATALOGUE_HOST:STRING=//p')
 [[ $host != catalogue.invalid ]] || sample=1
 # The browser engine's sandbox cannot run as root.

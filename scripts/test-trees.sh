@@ -6,7 +6,9 @@
 # build time here; line tables keep stack traces readable. Sources are
 # compiled together a few at a time (unity builds), which parses the large
 # headers (Qt, GoogleTest, libcurl) once per batch, not once per file.
-test_tree_settings=(-DWERROR=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+# clang compiles them, as it does every build of scripts/build.sh.
+test_tree_settings=(-DCMAKE_CXX_COMPILER=clang++ -DWERROR=ON -DCMAKE_UNITY_BUILD=ON
+                    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 window_tree=${BUILD_DIR:-$root/build-test}
 sanitized_tree=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
@@ -18,14 +20,12 @@ configure_window_tree() {
 }
 
 # The windowless tests, with the core under AddressSanitizer and
-# UndefinedBehaviorSanitizer, compiled by clang: it instruments the core in
-# two thirds of GCC's time, and its instrumented tests run faster too. The
-# sanitizers find as much without the optimizer, which would cost a fifth
-# of the build and win back little of it in the tests.
+# UndefinedBehaviorSanitizer. The sanitizers find as much without the
+# optimizer, which would cost a fifth of the build and win back little of it
+# in the tests.
 configure_sanitized_tree() {
   CONFIGURE_ONLY=1 BUILD_DIR=$sanitized_tree "$root/scripts/build.sh" "${test_tree_settings[@]}" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DBUILD_UI=OFF -DBUILD_BENCHMARKS=OFF
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DSANITIZE=ON -DBUILD_UI=OFF -DBUILD_BENCHMARKS=OFF
 }
 
 started=$SECONDS
