@@ -29,7 +29,7 @@ phase "build of the window's tests"
 BUILD_DIR=$window_tree BUILD_TARGETS=test_programs "$root/scripts/build.sh"
 
 phase "window's tests, with the sanitizers' tree building beside them"
-sanitized_log=$window_tree/sanitizers-build.log
+sanitized_log=$sanitized_tree/build.log
 BUILD_DIR=$sanitized_tree BUILD_TARGETS=test_programs nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
 aside=$!
 failed=0
