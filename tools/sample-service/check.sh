@@ -21,6 +21,14 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Gone, or a zombie its parent has yet to reap. The parent may reap it while
+# its status is read: a file that vanishes is a process gone.
+process_gone() {
+  local state
+  state=$(grep -s '^State:' "/proc/$1/status") || return 0
+  [[ $state == *Z* ]]
+}
+
 # fetch URL: body into $tmp/body, "status size type" into $reply.
 fetch() {
   reply=$(curl -sS --noproxy '*' --cacert "$CA_BUNDLE" -o "$tmp/body" \
@@ -160,14 +168,12 @@ old_pid=$(cat "$work/nginx.pid")
 # shellcheck source=/dev/null
 . "$work/service.env"
 pdfs=https://$HOST/edu_product/esp/assets_document
-[[ ! -e /proc/$old_pid ]] || grep -q '^State:.*Z' "/proc/$old_pid/status" ||
-  fail "restart left the old nginx $old_pid running"
+process_gone "$old_pid" || fail "restart left the old nginx $old_pid running"
 expect "$pdfs/size-9999.pkg/pdf.pdf" 200 9999 "$pdf" || true
 
 new_pid=$(cat "$work/nginx.pid")
 "$here/stop.sh" "$work"
-[[ ! -e /proc/$new_pid ]] || grep -q '^State:.*Z' "/proc/$new_pid/status" ||
-  fail "stop.sh left nginx $new_pid running"
+process_gone "$new_pid" || fail "stop.sh left nginx $new_pid running"
 "$here/stop.sh" "$work" || fail "a second stop.sh failed"
 
 if [[ $failures -ne 0 ]]; then
