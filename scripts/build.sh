@@ -6,11 +6,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-# Commands that share a tree (CI's package test and style checks, side by
-# side) configure and build it one after the other.
-mkdir -p "$build"
-exec {lock}>"$build/.build.lock"
-flock "$lock"
 # A new build folder gets Ninja and clang, the compiler the tests build with
 # (in two thirds of GCC's time), so that the program built is the one
 # tested; $CXX chooses another. One made earlier keeps its own.
