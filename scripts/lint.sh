@@ -17,8 +17,8 @@ phase format
 
 phase clang-tidy
 # clang-tidy reads the compile commands only; nothing needs building. Its
-# version is fixed: each release brings checks of its own. Since version 21
-# it no longer matches its checks against the system's headers (Qt, CLI11,
+# version is fixed: each release brings checks of its own. Version 22
+# no longer matches its checks against the system's headers (Qt, CLI11,
 # simdjson), which took most of its time before.
 cmake -S "$root" -B "$lint/tidy" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=OFF >/dev/null
