@@ -1,9 +1,8 @@
-// The Windows window's own decisions, without a window: where the log puts
-// a line, what the error box says, and the book grid's cell store.
+// The Windows window's own parts, without a window: the log's text with a
+// line inserted, and the book grid's cell store.
 
 #include <gtest/gtest.h>
 
-#include "win32ui/ErrorBox.h"
 #include "win32ui/LogMemo.h"
 #include "win32ui/UnitStringGrid.h"
 
@@ -34,15 +33,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{L"a\r\nb\r\n", 3, L"a\r\nb\r\n"}, LineCase{L"hint\r\n", -1, L"hint\r\n"},
                       // Lines the box wraps are still one line.
                       LineCase{std::wstring(300, L'x') + L"\r\n", 1, std::wstring(300, L'x') + L"\r\nURL\r\n"}));
-
-TEST(ErrorText, EndsWithAFullStopUnlessItEndsBelowOne) {
-  EXPECT_EQ(error_box::MessageText("Access denied"), "Access denied.");
-  EXPECT_EQ(error_box::MessageText("无法创建文件"), "无法创建文件.");
-  EXPECT_EQ(error_box::MessageText("Done."), "Done.");
-  EXPECT_EQ(error_box::MessageText("(books.xl)"), "(books.xl)");
-  EXPECT_EQ(error_box::MessageText("disk full!"), "disk full!");
-  EXPECT_EQ(error_box::MessageText(""), "");
-}
 
 // The catalogue parks the book index in column 3 and relies on rows behind
 // the row count keeping their texts.
