@@ -59,8 +59,9 @@ UINT DpiOf(HWND window) {
   // Windows 10's call; older systems (and the start, before a window) have
   // the screen's.
   using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  // Through the function type that matches every other.
   static const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (getDpi && window) return getDpi(window);
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
