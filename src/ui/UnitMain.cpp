@@ -354,6 +354,18 @@ bool TfrmMain::WritePageDocument(std::string_view html) {
 // The browser loads every page's image itself.
 bool TfrmMain::ShowPageImage(std::string_view) { return false; }
 
+void TfrmMain::ShowPageFailure(std::string_view text) {
+  StartBrowser();
+  // In the pane's middle, in the window's font and colours.
+  const QString document = QStringLiteral(
+                               "<html><body style=\"margin:0;height:100vh;display:flex;align-items:center;"
+                               "justify-content:center;font:%1px sans-serif;color:%2\">%3</body></html>")
+                               .arg(font().pixelSize() > 0 ? font().pixelSize() : 12)
+                               .arg(palette().color(QPalette::WindowText).name())
+                               .arg(Utf8(text).toHtmlEscaped());
+  WebBrowser1->setHtml(document, QUrl(QStringLiteral("about:blank")));
+}
+
 void TfrmMain::ShowFindLine() { pnFind->Open(); }
 void TfrmMain::HideFindLine() { pnFind->Close(sgBooks); }
 

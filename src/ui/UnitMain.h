@@ -105,6 +105,7 @@ class TfrmMain : public QWidget, public TWindowView {
   TFilterPicks FilterPicks() const override;
   bool WritePageDocument(std::string_view html) override;
   bool ShowPageImage(std::string_view bytes) override;
+  void ShowPageFailure(std::string_view text) override;
   void ShowFindLine() override;
   void HideFindLine() override;
   bool FindLineShown() const override;

@@ -64,6 +64,7 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
 }
 
 bool TPagePreview::WriteDocument(const std::wstring& document) {
+  failure_.clear();
   if (!hasBrowser_ || !browser_.WriteDocument(document)) {
     if (hasBrowser_) browser_.Show(false);
     return false;
@@ -73,6 +74,7 @@ bool TPagePreview::WriteDocument(const std::wstring& document) {
 }
 
 bool TPagePreview::ShowImage(std::string_view bytes) {
+  failure_.clear();
   const bool shown = !bytes.empty() && Decode(bytes);
   if (!shown) {
     width_ = height_ = 0;
@@ -80,6 +82,15 @@ bool TPagePreview::ShowImage(std::string_view bytes) {
   }
   InvalidateRect(window_, nullptr, TRUE);
   return shown;
+}
+
+void TPagePreview::ShowFailure(const std::wstring& text, HFONT font) {
+  if (hasBrowser_) browser_.Show(false);
+  width_ = height_ = 0;
+  pixels_.clear();
+  failure_ = text;
+  failureFont_ = font;
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 bool TPagePreview::Decode(std::string_view bytes) {
@@ -114,6 +125,15 @@ void TPagePreview::Paint(HDC dc) {
   RECT client{};
   GetClientRect(window_, &client);
   FillRect(dc, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  if (!failure_.empty()) {
+    const HGDIOBJ before = SelectObject(dc, failureFont_ ? failureFont_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextW(dc, failure_.c_str(), static_cast<int>(failure_.size()), &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, before);
+    return;
+  }
   if (pixels_.empty() || client.bottom <= 0) return;
   // As tall as the pane, as wide as the image's proportions make it.
   const int shownHeight = client.bottom;

@@ -30,6 +30,9 @@ class TPagePreview {
   // Draws an image file's bytes in place of what the pane shows; false,
   // with the pane emptied, when WIC cannot read them (no bytes included).
   bool ShowImage(std::string_view bytes);
+  // Says in the pane's middle, in `font`, why no page shows, until the next
+  // page or image.
+  void ShowFailure(const std::wstring& text, HFONT font);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,4 +47,6 @@ class TPagePreview {
   int width_ = 0;
   int height_ = 0;
   std::vector<unsigned char> pixels_;
+  std::wstring failure_;
+  HFONT failureFont_ = nullptr;  // not owned
 };

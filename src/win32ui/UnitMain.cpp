@@ -322,6 +322,7 @@ TFilterPicks TfrmMain::FilterPicks() const {
 
 bool TfrmMain::WritePageDocument(std::string_view html) { return WebBrowser1.WriteDocument(Utf8(html)); }
 bool TfrmMain::ShowPageImage(std::string_view bytes) { return WebBrowser1.ShowImage(bytes); }
+void TfrmMain::ShowPageFailure(std::string_view text) { WebBrowser1.ShowFailure(Utf8(text), formFont_); }
 
 void TfrmMain::ShowFindLine() {
   findShown_ = true;

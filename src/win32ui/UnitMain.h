@@ -80,6 +80,7 @@ class TfrmMain final : public TWindowView {
   TFilterPicks FilterPicks() const override;
   bool WritePageDocument(std::string_view html) override;
   bool ShowPageImage(std::string_view bytes) override;
+  void ShowPageFailure(std::string_view text) override;
   void ShowFindLine() override;
   void HideFindLine() override;
   bool FindLineShown() const override { return findShown_; }

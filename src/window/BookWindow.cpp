@@ -57,6 +57,9 @@ void TBookWindow::btnOpenClick() {
   state_->Guard([this] { downloads_.Open(); });
 }
 void TBookWindow::WebBrowser1NewWindow2(bool& Cancel) { Cancel = true; }
+void TBookWindow::PageFailed() {
+  state_->Guard([this] { preview_.PageFailed(); });
+}
 
 void TBookWindow::RefreshCatalogue() {
   state_->Guard([this] { catalogue_.Refresh(); });

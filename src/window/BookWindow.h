@@ -40,6 +40,8 @@ class TBookWindow {
   void btnNextClick(int Tag);
   void btnOpenClick();
   void WebBrowser1NewWindow2(bool& Cancel);
+  // The window's browser could not load the page written into it.
+  void PageFailed();
 
   // F5.
   void RefreshCatalogue();

@@ -32,8 +32,9 @@ void TFindCommands::Find(TFindStep step) {
   }
   const auto at = std::lower_bound(rows.begin(), rows.end(), row);
   s_.View.SetFoundText(std::to_string(at - rows.begin() + 1) + "/" + std::to_string(rows.size()));
-  if (row == current) return;
-  s_.View.GoToRow(row);
-  // As a move of the current row by the keyboard: the book's first page.
+  // As a move of the current row by the keyboard: the book's first page;
+  // the current row's too when the preview shows another book.
+  if (row == current && preview_.Shown() == s_.RecordOfRow(row)) return;
+  if (row != current) s_.View.GoToRow(row);
   preview_.Preview();
 }

@@ -3,6 +3,14 @@
 #include "catalogue/Preview.h"
 #include "text/CodePage.h"
 
+namespace {
+
+// Where a page cannot be had: past the book's last page, a server that is
+// gone or untrusted.
+constexpr const char* kPageFailed = "无法显示这一页";
+
+}  // namespace
+
 void TPreviewCommands::Preview() {
   const int r = s_.View.CurrentRow();
   const auto n = s_.RecordOfRow(r);
@@ -25,7 +33,10 @@ void TPreviewCommands::Step(int step) {
   s_.SetPanel(3, gbk::ToUtf8(s_.View.Cell(2, r) + " - " + page));
 }
 
+void TPreviewCommands::PageFailed() { s_.View.ShowPageFailure(kPageFailed); }
+
 void TPreviewCommands::WritePage(int record, const std::string& pageFile) {
+  shown_ = record;
   const std::string_view previewPath = (*s_.Books)[record].PreviewPath.View();
   if (s_.View.WritePageDocument(gbk::ToUtf8(PreviewFragment(previewPath, pageFile)))) return;
   // Fetched from the window's events, as a browser would: the command
@@ -45,5 +56,7 @@ void TPreviewCommands::LoadImage() {
   const std::string url = wantedImage_;
   const std::optional<std::string> bytes = s_.Settings.Seams.Fetch(url, 0, s_.Settings.Fetch, s_.Hooks());
   if (s_.Closing || mine != asked_) return;  // a later page is on its way
-  if (!bytes || !s_.View.ShowPageImage(*bytes)) s_.View.ShowPageImage({});
+  if (bytes && s_.View.ShowPageImage(*bytes)) return;
+  s_.View.ShowPageImage({});
+  s_.View.ShowPageFailure(kPageFailed);
 }

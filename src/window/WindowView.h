@@ -60,8 +60,11 @@ class TWindowView {
   // false when the window has no HTML engine, and the window's logic then
   // fetches the image and hands it over itself.
   virtual bool WritePageDocument(std::string_view html) = 0;
-  // Shows a page image's file; false when it cannot be read as an image.
+  // Shows a page image's file in place of what the pane shows; no bytes
+  // empty the pane. False when they cannot be read as an image.
   virtual bool ShowPageImage(std::string_view bytes) = 0;
+  // Says in the preview's place why no page shows, until the next page.
+  virtual void ShowPageFailure(std::string_view text) = 0;
 
   // The find line under the list: shown with the focus in its text, or
   // hidden with the focus back in the list and its count emptied.

@@ -67,6 +67,7 @@ class RecordingWindow : public TWindowView {
 
   bool WritePageDocument(std::string_view html) override;
   bool ShowPageImage(std::string_view bytes) override;
+  void ShowPageFailure(std::string_view text) override { pageFailures.emplace_back(text); }
 
   void ShowFindLine() override;
   void HideFindLine() override;
@@ -106,6 +107,7 @@ class RecordingWindow : public TWindowView {
   bool htmlEngine = true;
   std::vector<std::string> documents;
   std::vector<std::string> images;
+  std::vector<std::string> pageFailures;
   // The find line.
   bool findShown = false;
   std::string findText;
