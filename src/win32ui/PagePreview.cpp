@@ -35,8 +35,8 @@ void TPagePreview::Create(HWND parent, int id, const RECT& bounds) {
     return RegisterClassExW(&type) != 0;
   }();
   (void)registered;
-  window_ = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
-                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+  window_ = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                            bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   RECT client{};
@@ -51,6 +51,15 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
     HDC dc = BeginPaint(window, &paint);
     preview->Paint(dc);
     EndPaint(window, &paint);
+    return 0;
+  }
+  if (preview && message == WM_LBUTTONDOWN) {
+    SetFocus(window);
+    return 0;
+  }
+  if (preview && (message == WM_SETFOCUS || message == WM_KILLFOCUS)) {
+    // The pane is in the window's tab cycle: it shows when it has the focus.
+    InvalidateRect(window, nullptr, FALSE);
     return 0;
   }
   if (preview && message == WM_SIZE) {
@@ -125,11 +134,21 @@ void TPagePreview::Paint(HDC dc) {
   RECT client{};
   GetClientRect(window_, &client);
   FillRect(dc, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  PaintPage(dc, client);
+  if (GetFocus() == window_) {
+    RECT inside = client;
+    InflateRect(&inside, -1, -1);
+    DrawFocusRect(dc, &inside);
+  }
+}
+
+void TPagePreview::PaintPage(HDC dc, const RECT& client) {
   if (!failure_.empty()) {
     const HGDIOBJ before = SelectObject(dc, failureFont_ ? failureFont_ : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    DrawTextW(dc, failure_.c_str(), static_cast<int>(failure_.size()), &client,
+    RECT area = client;
+    DrawTextW(dc, failure_.c_str(), static_cast<int>(failure_.size()), &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, before);
     return;

@@ -37,6 +37,7 @@ class TPagePreview {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc);
+  void PaintPage(HDC dc, const RECT& client);
   // Decodes an image file's bytes into top-down 32-bit BGRA rows; false
   // when WIC cannot read them.
   bool Decode(std::string_view bytes);

@@ -4,18 +4,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
+#include <vector>
 
 #include "DropDownList.h"
 #include "ErrorBox.h"
-#include "ShellOpen.h"
 #include "WideText.h"
 #include "WindowCommands.h"
 #include "WindowFonts.h"
 #include "WindowLayout.h"
+#include "WindowsDesktop.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/FilterItems.h"
+#include "grid/ColumnZero.h"
+#include "window/WindowPlacement.h"
 #include "window/WindowTexts.h"
 
 namespace {
@@ -40,7 +42,6 @@ enum TControlId : int {
   kFindId,
 };
 
-constexpr int kFontPixels = 12;
 constexpr std::array<int, 5> kPanelWidths{50, 100, 200, 600, 50};
 
 std::wstring Utf8(std::string_view text) { return wide_text::FromUtf8(text); }
@@ -55,18 +56,13 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-UINT DpiOf(HWND window) {
-  // Windows 10's call; older systems (and the start, before a window) have
-  // the screen's.
-  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-  // Through the function type that matches every other.
-  static const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (getDpi && window) return getDpi(window);
+// The screen's density when the window is made; a window moved to a
+// monitor of another hears of it (WM_DPICHANGED).
+int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  return static_cast<UINT>(dpi);
+  return dpi;
 }
 
 }  // namespace
@@ -75,9 +71,6 @@ TfrmMain::TfrmMain(TWindowSettings settings) : logic_(std::move(settings), *this
 
 TfrmMain::~TfrmMain() {
   if (frmMain_) DestroyWindow(frmMain_);
-  if (formFont_) DeleteObject(formFont_);
-  if (listFont_) DeleteObject(listFont_);
-  if (statusFont_) DeleteObject(statusFont_);
 }
 
 int TfrmMain::Scaled(int pixels) const { return ScaledTo(pixels, dpi_); }
@@ -94,22 +87,18 @@ void TfrmMain::Create(int showCommand) {
   type.lpszClassName = kWindowClassName;
   RegisterClassExW(&type);
 
-  dpi_ = static_cast<int>(DpiOf(nullptr));
+  dpi_ = ScreenDpi();
   const std::wstring caption = Utf8(window_texts::ApplicationTitle) + L" v" + Utf8(PROGRAM_VERSION);
   // Not clipping its children: the group box draws no background of its
   // own, the window's shows through it.
   const DWORD style = WS_OVERLAPPEDWINDOW;
   RECT frame{0, 0, Scaled(kDesignClientWidth), Scaled(kDesignClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
-  // Centred on the screen's work area.
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = work.left + (work.right - work.left - width) / 2;
-  const int top = work.top + (work.bottom - work.top - height) / 2;
-  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClassName, caption.c_str(), style, left, top, width, height,
-                             nullptr, nullptr, type.hInstance, this);
+  // Inside the work area of the monitor the program starts on.
+  const TScreenRect placed = PlaceInWorkArea(StartingWorkArea(), static_cast<int>(frame.right - frame.left),
+                                             static_cast<int>(frame.bottom - frame.top));
+  frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClassName, caption.c_str(), style, placed.Left, placed.Top,
+                             placed.Width, placed.Height, nullptr, nullptr, type.hInstance, this);
   error_box::SetOwner(frmMain_);
   waiter_.Attach(frmMain_, kPostedTask, [this](MSG& message) { return PreTranslate(message); });
   BuildControls();
@@ -138,8 +127,8 @@ void TfrmMain::BuildControls() {
 
   GroupBox1 = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 0, 0, frmMain_,
                               Id(kGroupId), instance, nullptr);
-  auto label = [&](const char* text) {
-    return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+  auto label = [&](const char* text, DWORD shown = WS_VISIBLE) {
+    return CreateWindowExW(0, L"STATIC", Utf8(text).c_str(), WS_CHILD | shown | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
                            frmMain_, nullptr, instance, nullptr);
   };
   auto button = [&](int id, const char* text) {
@@ -157,13 +146,13 @@ void TfrmMain::BuildControls() {
   btnOpen = button(kOpenId, "打开");
   btnNext = button(kNextId, "下一页");
   btnPre = button(kPreviousId, "上一页");
-  pnFindLabel = label("查找书名");
+  // The find line shows only from Ctrl+F on.
+  pnFindLabel = label("查找书名", 0);
   edFind = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, frmMain_,
                            Id(kFindId), instance, nullptr);
   SendMessageW(edFind, EM_SETCUEBANNER, TRUE,
                reinterpret_cast<LPARAM>(Utf8("例如 三年级　回车找下一本，Esc 关闭").c_str()));
-  lbFound = label("");
-  ShowWindow(pnFindLabel, SW_HIDE);
+  lbFound = label("", 0);
   SetWindowPos(edFind, sgBooks.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowPos(moLog.Handle(), btnPre, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -181,27 +170,38 @@ void TfrmMain::BuildControls() {
 }
 
 void TfrmMain::ApplyFonts() {
-  if (formFont_) DeleteObject(formFont_);
-  if (listFont_) DeleteObject(listFont_);
-  if (statusFont_) DeleteObject(statusFont_);
-  formFont_ = window_fonts::Make(window_fonts::FormFace(), Scaled(kFontPixels));
-  statusFont_ = window_fonts::StatusBar(static_cast<UINT>(dpi_));
-  SendMessageW(StatusBar1.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), TRUE);
-  listFont_ = window_fonts::Make(window_fonts::ListFace(), Scaled(kFontPixels));
-  for (HWND control :
-       {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle()})
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
-  sgBooks.SetFont(listFont_);
+  const std::vector<std::string_view> labels{"年段", "科目", "版本"};
+  std::vector<std::string_view> items;
+  for (const auto& list : {filter_items::Stages(), filter_items::Subjects(), filter_items::Editions()})
+    items.insert(items.end(), list.begin(), list.end());
+  look_.Make(dpi_, items, labels);
+  SendMessageW(StatusBar1.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(look_.Status()), TRUE);
+  for (HWND control : {GroupBox1, Label1, cbxND, Label2, cbxKM, Label3, cbxCB, btnOpen, btnNext, btnPre, moLog.Handle(),
+                       pnFindLabel, edFind, lbFound})
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(look_.Form()), TRUE);
+  sgBooks.SetFont(look_.List());
+  sgBooks.SetDpi(dpi_);
   sgBooks.SetDefaultRowHeight(Scaled(20));
-  sgBooks.SetColWidth(0, Scaled(40));
-  sgBooks.SetColWidth(1, Scaled(332));
   sgBooks.SetColWidth(2, Scaled(273));
+  FitColumns();
+}
+
+void TfrmMain::FitColumns() {
+  // Column 0 holds the box and the widest row number shown; the title
+  // column gives up what the list's width cannot hold besides.
+  const int zero = ColumnZeroWidth(sgBooks.RowCount(), look_.DigitAdvance(), dpi_);
+  sgBooks.SetColWidth(0, zero);
+  RECT client{};
+  GetClientRect(sgBooks.Handle(), &client);
+  const int room = static_cast<int>(client.right) - (zero + 1) - (sgBooks.ColWidth(2) + 1) - 1;
+  sgBooks.SetColWidth(1, std::max(0, std::min(Scaled(332), room)));
 }
 
 void TfrmMain::Layout() {
   RECT client{};
   GetClientRect(frmMain_, &client);
-  const TWindowPlaces at = PlaceControls(client.right, client.bottom, dpi_, findShown_);
+  const TWindowPlaces at =
+      PlaceControls(client.right, client.bottom, dpi_, findShown_, look_.ItemRow().Height, look_.LabelRow().Height);
   HDWP moves = BeginDeferWindowPos(16);
   auto place = [&](HWND control, const RECT& r) {
     moves = DeferWindowPos(moves, control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -229,23 +229,10 @@ void TfrmMain::Layout() {
 }
 
 void TfrmMain::FitDropDowns() {
-  for (HWND box : {cbxND, cbxKM, cbxCB}) {
-    SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(kDesignItemHeight));
-    SendMessageW(box, CB_SETMINVISIBLE, kDropDownItems, 0);
-    // The closed list is as high as its place in the window, 20 pixels with
-    // its frame, whatever the system adds to the field's height (wine adds
-    // to the height it is given): corrected until it fits.
-    const int wanted = Scaled(kDesignListHeight);
-    auto given = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      RECT closed{};
-      GetWindowRect(box, &closed);
-      const int off = wanted - static_cast<int>(closed.bottom - closed.top);
-      if (off == 0) break;
-      given = std::max(1, given + off);
-      SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), given);
-    }
-  }
+  // The closed list as high as its place in the window, 20 pixels with its
+  // frame at 96 dots per inch.
+  for (HWND box : {cbxND, cbxKM, cbxCB})
+    drop_down_list::Fit(box, look_.ItemRow().Height, kDropDownItems, Scaled(kDesignListHeight));
 }
 
 void TfrmMain::FormCreate() {
@@ -274,7 +261,11 @@ void TfrmMain::sgBooksContextMenu(POINT screen) {
   ScreenToClient(sgBooks.Handle(), &inGrid);
   const int pressed = sgBooks.RowAt(inGrid.y);
   const TBookMenu menu = logic_.MenuFor(pressed > 0 ? std::optional<int>(pressed) : std::nullopt);
-  RunCommand(logic_, ChooseFromBookMenu(frmMain_, screen, menu), menu.Row);
+  // While the menu is open a frame shows the book its commands are for.
+  sgBooks.SetMarkedRow(menu.Row);
+  const TWindowCommand chosen = ChooseFromBookMenu(frmMain_, screen, menu);
+  sgBooks.SetMarkedRow(0);
+  RunCommand(logic_, chosen, menu.Row);
 }
 
 bool TfrmMain::PreTranslate(MSG& message) {
@@ -284,6 +275,10 @@ bool TfrmMain::PreTranslate(MSG& message) {
                                                              : TKeyPlace::Elsewhere;
     const TWindowCommand command =
         KeyCommand(message.wParam, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, place);
+    if (command == TWindowCommand::NextControl || command == TWindowCommand::PreviousControl) {
+      FocusNext(command == TWindowCommand::PreviousControl);
+      return true;
+    }
     if (command != TWindowCommand::None) {
       RunCommand(logic_, command, sgBooks.Row());
       return true;
@@ -292,9 +287,25 @@ bool TfrmMain::PreTranslate(MSG& message) {
   return IsDialogMessageW(frmMain_, &message) != 0;
 }
 
+void TfrmMain::FocusNext(bool backwards) {
+  // The list, the three filter lists, the buttons, the page, the log, and
+  // round again; the find line, when open, under the list.
+  std::vector<HWND> cycle{sgBooks.Handle()};
+  if (findShown_) cycle.push_back(edFind);
+  cycle.insert(cycle.end(), {cbxND, cbxKM, cbxCB, btnOpen, btnNext, btnPre, WebBrowser1.Handle(), moLog.Handle()});
+  const HWND focused = GetFocus();
+  int at = -1;
+  for (std::size_t i = 0; i < cycle.size() && at < 0; ++i)
+    if (cycle[i] == focused || IsChild(cycle[i], focused)) at = static_cast<int>(i);
+  SetFocus(cycle[static_cast<std::size_t>(StepInCycle(static_cast<int>(cycle.size()), at, backwards))]);
+}
+
 void TfrmMain::SetCell(int column, int row, std::string_view gbk) { sgBooks.SetCells(column, row, gbk); }
 std::string TfrmMain::Cell(int column, int row) const { return sgBooks.Cells(column, row); }
-void TfrmMain::SetRowCount(int rows) { sgBooks.SetRowCount(rows); }
+void TfrmMain::SetRowCount(int rows) {
+  sgBooks.SetRowCount(rows);
+  FitColumns();
+}
 int TfrmMain::RowCount() const { return sgBooks.RowCount(); }
 int TfrmMain::CurrentRow() const { return sgBooks.Row(); }
 
@@ -322,7 +333,7 @@ TFilterPicks TfrmMain::FilterPicks() const {
 
 bool TfrmMain::WritePageDocument(std::string_view html) { return WebBrowser1.WriteDocument(Utf8(html)); }
 bool TfrmMain::ShowPageImage(std::string_view bytes) { return WebBrowser1.ShowImage(bytes); }
-void TfrmMain::ShowPageFailure(std::string_view text) { WebBrowser1.ShowFailure(Utf8(text), formFont_); }
+void TfrmMain::ShowPageFailure(std::string_view text) { WebBrowser1.ShowFailure(Utf8(text), look_.Form()); }
 
 void TfrmMain::ShowFindLine() {
   findShown_ = true;
@@ -358,18 +369,7 @@ void TfrmMain::OpenDocument(const std::filesystem::path& path, const TOpenEnded&
 
 bool TfrmMain::ShowInFileManager(const std::filesystem::path& file) { return ShowInExplorer(frmMain_, file); }
 
-void TfrmMain::CopyText(std::string_view text) {
-  const std::wstring wide = Utf8(text);
-  if (!OpenClipboard(frmMain_)) return;
-  EmptyClipboard();
-  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
-    GlobalUnlock(memory);
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-  }
-  CloseClipboard();
-}
+void TfrmMain::CopyText(std::string_view text) { CopyToClipboard(frmMain_, Utf8(text)); }
 
 void TfrmMain::ShowMessage(std::string_view text, TMessageIcon icon) {
   error_box::Tell(text, icon == TMessageIcon::Warning ? error_box::TBoxIcon::Warning : error_box::TBoxIcon::Error);
@@ -424,13 +424,13 @@ LRESULT TfrmMain::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MEASUREITEM: {
       auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (item.CtlType != ODT_COMBOBOX) return FALSE;
-      drop_down_list::MeasureItem(item, Scaled(kDesignItemHeight));
+      drop_down_list::MeasureItem(item, look_.ItemRow().Height);
       return TRUE;
     }
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item.CtlType != ODT_COMBOBOX) return FALSE;
-      drop_down_list::DrawItem(item);
+      drop_down_list::DrawItem(item, look_.ItemInk());
       return TRUE;
     }
     case WM_CTLCOLORSTATIC: {

@@ -15,6 +15,7 @@
 #include "PagePreview.h"
 #include "StatusBar.h"
 #include "UnitStringGrid.h"
+#include "WindowLook.h"
 #include "window/BookWindow.h"
 #include "window/WindowView.h"
 
@@ -99,6 +100,9 @@ class TfrmMain final : public TWindowView {
   LRESULT Respond(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildControls();
   void ApplyFonts();
+  void FitColumns();
+  // Tab and Shift+Tab: the next control of the window's tab cycle.
+  void FocusNext(bool backwards);
   void Layout();
   void FitDropDowns();
   int Scaled(int pixels) const;
@@ -107,9 +111,7 @@ class TfrmMain final : public TWindowView {
 
   TBookWindow logic_;
   HWND frmMain_ = nullptr;
-  HFONT formFont_ = nullptr;
-  HFONT listFont_ = nullptr;
-  HFONT statusFont_ = nullptr;
+  TWindowLook look_;
   int dpi_ = 96;
   TMessageWaiter waiter_;
   bool findShown_ = false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "BufferedPaint.h"
+#include "GridScrollBars.h"
 #include "WideText.h"
 #include "WindowFonts.h"
 
@@ -127,6 +129,18 @@ void TStringGrid::SetFont(HFONT font) {
   if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
+void TStringGrid::SetDpi(int dpi) {
+  dpi_ = dpi;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void TStringGrid::SetMarkedRow(int row) {
+  markedRow_ = row;
+  if (!window_) return;
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+}
+
 TGridGeometry TStringGrid::Geometry() const {
   RECT client{};
   if (window_) GetClientRect(window_, &client);
@@ -186,6 +200,7 @@ void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridD
   GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
   cell.TextWidth = extent.cx;
   cell.GlyphAscent = glyphAscent_;
+  cell.Dpi = dpi_;
   cell.Colors.WindowText = FromRef(GetSysColor(COLOR_WINDOWTEXT));
   cell.Colors.Base = FromRef(GetSysColor(COLOR_WINDOW));
   cell.Colors.Highlight = FromRef(GetSysColor(COLOR_HIGHLIGHT));
@@ -246,6 +261,22 @@ void TStringGrid::Paint(HDC dc, const RECT& area) {
   for (int row = topRow_; row <= lastRow; ++row) paintRow(row);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
+  PaintMarkedRow(dc, geometry);
+}
+
+void TStringGrid::PaintMarkedRow(HDC dc, const TGridGeometry& geometry) {
+  if (markedRow_ < topRow_ || markedRow_ > topRow_ + geometry.VisibleDataRows() || markedRow_ >= rowCount_) return;
+  // Over the grid's lines round the row's data cells, in the highlight's
+  // colour, as wide as the density makes a line.
+  const int width = std::max(1, MulDiv(2, dpi_, 96));
+  const int top = geometry.RowTop(markedRow_) - 1;
+  const RECT frame{geometry.ColWidth(0) + 1, top, geometry.ColumnLeft(ColCount() - 1) + ColWidth(ColCount() - 1) + 1,
+                   top + rowHeight_ + 2};
+  const HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
+  for (int i = 0; i < width; ++i) {
+    const RECT ring{frame.left + i, frame.top + i, frame.right - i, frame.bottom - i};
+    FrameRect(dc, &ring, brush);
+  }
 }
 
 void TStringGrid::ShowRow(int row) {
@@ -261,11 +292,7 @@ void TStringGrid::MoveRowByUser(int row) {
   if (rowCount_ <= 1 || row == row_) return;
   row_ = row;
   // The current row stays in sight.
-  const int shown = VisibleDataRows();
-  int top = topRow_;
-  if (row < top) top = row;
-  if (row >= top + shown) top = row - shown + 1;
-  ScrollTo(top, leftOffset_);
+  ShowRow(row);
   InvalidateRect(window_, nullptr, FALSE);
   if (OnClick) OnClick();
 }
@@ -279,13 +306,8 @@ void TStringGrid::MouseDown(int x, int y) {
     SetCapture(window_);
     return;
   }
+  PressOnBox(x, y);
   const TGridPoint cell = geometry.CellAt(x, y);
-  if (cell.Column == 0 && cell.Row > 0 && OnSetCallChecked) {
-    OnSetCallChecked(cell.Row);
-    // The owner's answer may have changed for any row.
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
-  }
   if (cell.Column < 1 || cell.Row < 1) return;
   picking_ = true;
   SetCapture(window_);
@@ -296,6 +318,16 @@ void TStringGrid::MouseDown(int x, int y) {
     // A press on the current row raises the click all the same.
     OnClick();
   }
+}
+
+bool TStringGrid::PressOnBox(int x, int y) {
+  const TGridPoint cell = Geometry().CellAt(x, y);
+  if (cell.Column != 0 || cell.Row < 1 || !OnSetCallChecked) return false;
+  OnSetCallChecked(cell.Row);
+  // The owner's answer may have changed for any row.
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  return true;
 }
 
 void TStringGrid::MouseMove(int x, int y) {
@@ -339,47 +371,15 @@ void TStringGrid::ScrollTo(int topRow, int leftOffset) {
 }
 
 void TStringGrid::UpdateScrollBars() {
-  if (!window_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  SCROLLINFO vertical{};
-  vertical.cbSize = sizeof(vertical);
-  vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  vertical.nMin = 1;
-  vertical.nMax = std::max(1, rowCount_ - 1);
-  vertical.nPage = static_cast<UINT>(VisibleDataRows());
-  vertical.nPos = topRow_;
-  SetScrollInfo(window_, SB_VERT, &vertical, TRUE);
-  const int total = Geometry().TotalWidth();
-  SCROLLINFO horizontal{};
-  horizontal.cbSize = sizeof(horizontal);
-  horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  horizontal.nMin = 0;
-  horizontal.nMax = total - 1;
-  horizontal.nPage = static_cast<UINT>(std::max(0L, client.right));
-  horizontal.nPos = leftOffset_;
-  SetScrollInfo(window_, SB_HORZ, &horizontal, TRUE);
+  if (window_) ShowScrollBars(window_, Geometry());
 }
 
 LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC screen = BeginPaint(window_, &paint);
-      RECT client{};
-      GetClientRect(window_, &client);
+    case WM_PAINT:
       // Drawn aside and shown at once, so a list fill does not flicker.
-      HDC aside = CreateCompatibleDC(screen);
-      HBITMAP canvas = CreateCompatibleBitmap(screen, std::max(1L, client.right), std::max(1L, client.bottom));
-      HGDIOBJ before = SelectObject(aside, canvas);
-      Paint(aside, client);
-      BitBlt(screen, 0, 0, client.right, client.bottom, aside, 0, 0, SRCCOPY);
-      SelectObject(aside, before);
-      DeleteObject(canvas);
-      DeleteDC(aside);
-      EndPaint(window_, &paint);
+      PaintBuffered(window_, [this](HDC dc, const RECT& client) { Paint(dc, client); });
       return 0;
-    }
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
       UpdateScrollBars();
@@ -389,7 +389,12 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: SetFocus(window_); return 0;
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+      SetFocus(window_);
+      PressOnBox(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
     case WM_MOUSEMOVE: MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
@@ -405,6 +410,13 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
         const RECT current = CellRect(1, row_);
         screen = {current.left + 10, current.bottom};
         ClientToScreen(window_, &screen);
+      } else {
+        // Only the data cells have a menu: a press on column 0 ticks, and
+        // the header row is the columns' own.
+        POINT inGrid = screen;
+        ScreenToClient(window_, &inGrid);
+        const TGridPoint cell = Geometry().CellAt(inGrid.x, inGrid.y);
+        if (cell.Column < 1 || cell.Row < 1) return 0;
       }
       if (OnContextMenu) OnContextMenu(screen);
       return 0;
@@ -424,21 +436,7 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       info.cbSize = sizeof(info);
       info.fMask = SIF_ALL;
       GetScrollInfo(window_, vertical ? SB_VERT : SB_HORZ, &info);
-      int position = info.nPos;
-      const int line = vertical ? 1 : ColWidth(1);
-      const int page = static_cast<int>(info.nPage);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: position -= line; break;
-        case SB_LINEDOWN: position += line; break;
-        case SB_PAGEUP: position -= page; break;
-        case SB_PAGEDOWN: position += page; break;
-        case SB_TOP: position = info.nMin; break;
-        case SB_BOTTOM: position = info.nMax; break;
-        // The list follows the scroll box while it is dragged.
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: position = info.nTrackPos; break;
-        default: break;
-      }
+      const int position = ScrolledPosition(info, LOWORD(wParam), vertical ? 1 : ColWidth(1));
       if (vertical)
         ScrollTo(position, leftOffset_);
       else

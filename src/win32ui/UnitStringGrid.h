@@ -56,6 +56,12 @@ class TStringGrid {
   // Not owned; every cell's text is drawn in it, colour codes in its bold
   // form.
   void SetFont(HFONT font);
+  // The screen's density, by which the check boxes and the text's place
+  // scale.
+  void SetDpi(int dpi);
+  // A frame round the data cells of `row` (none for 0), for a row that
+  // commands are about to act on.
+  void SetMarkedRow(int row);
 
   // The rectangle DrawCell gets for a cell, in the grid's client pixels;
   // empty when the cell is not on screen.
@@ -69,8 +75,8 @@ class TStringGrid {
   // A data row's own text colour (a mark of the owner's); none keeps the
   // grid's.
   std::function<std::optional<TRgb>(int aRow)> OnGetRowTextColor;
-  // The context menu asked for at a point of the screen (the right button,
-  // or the keyboard's menu key).
+  // The context menu asked for at a point of the screen: the right button
+  // on a data cell, or the keyboard's menu key (at the current row).
   std::function<void(POINT screen)> OnContextMenu;
 
   // The row under a client y; -1 outside the rows.
@@ -93,6 +99,9 @@ class TStringGrid {
   TCellLookSettings LookSettings() const;
 
   void MouseDown(int x, int y);
+  // Any button's press on column 0 of a data row ticks it; true when it did.
+  bool PressOnBox(int x, int y);
+  void PaintMarkedRow(HDC dc, const TGridGeometry& geometry);
   void MouseMove(int x, int y);
   void KeyDown(WPARAM key);
   void MoveRowByUser(int row);
@@ -105,6 +114,8 @@ class TStringGrid {
   HFONT font_ = nullptr;
   HFONT bold_ = nullptr;
   int glyphAscent_ = 0;
+  int dpi_ = 96;
+  int markedRow_ = 0;
   TCellStore cells_;
   std::vector<int> colWidths_{64};
   int rowCount_ = 1;

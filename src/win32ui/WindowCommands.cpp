@@ -8,6 +8,9 @@ TWindowCommand KeyCommand(WPARAM key, bool control, bool shift, TKeyPlace place)
     return shift ? TWindowCommand::FindPrevious : TWindowCommand::FindNext;
   const bool inList = place == TKeyPlace::List;
   switch (key) {
+    case VK_TAB:
+      if (control) return TWindowCommand::None;
+      return shift ? TWindowCommand::PreviousControl : TWindowCommand::NextControl;
     case 'F': return control ? TWindowCommand::ShowFind : TWindowCommand::None;
     case VK_F3: return shift ? TWindowCommand::FindPrevious : TWindowCommand::FindNext;
     case VK_F5: return TWindowCommand::Refresh;
@@ -22,9 +25,17 @@ TWindowCommand KeyCommand(WPARAM key, bool control, bool shift, TKeyPlace place)
   }
 }
 
+int StepInCycle(int count, int current, bool backwards) {
+  if (count <= 0) return -1;
+  if (current < 0 || current >= count) return backwards ? count - 1 : 0;
+  return (current + (backwards ? count - 1 : 1)) % count;
+}
+
 void RunCommand(TBookWindow& logic, TWindowCommand command, int row) {
   switch (command) {
-    case TWindowCommand::None: return;
+    case TWindowCommand::None:
+    case TWindowCommand::NextControl:
+    case TWindowCommand::PreviousControl: return;
     case TWindowCommand::ToggleTick: return logic.ToggleTick(row);
     case TWindowCommand::TickAllListed: return logic.TickAllListed();
     case TWindowCommand::ClearTicks: return logic.ClearTicks();
@@ -48,7 +59,7 @@ TWindowCommand ChooseFromBookMenu(HWND owner, POINT screen, const TBookMenu& men
   auto separator = [&] { AppendMenuW(popup, MF_SEPARATOR, 0, nullptr); };
   AppendMenuW(popup, MF_STRING | MF_GRAYED, 0, wide_text::FromUtf8(menu.TickedCount).c_str());
   separator();
-  add(TWindowCommand::ToggleTick, "勾选/取消勾选这本书\tSpace", menu.HasBook);
+  add(TWindowCommand::ToggleTick, "勾选/取消勾选这本书\t空格", menu.HasBook);
   add(TWindowCommand::TickAllListed, "勾选列表中的全部书\tCtrl+A", true);
   add(TWindowCommand::ClearTicks, "清除全部勾选\tCtrl+Shift+A", menu.HasTicks);
   separator();

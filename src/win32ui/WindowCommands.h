@@ -20,6 +20,9 @@ enum class TWindowCommand {
   OpenBooksFolder,
   CopyAddress,
   Refresh,
+  // The window's own, not the window layer's: the focus goes round.
+  NextControl,
+  PreviousControl,
 };
 
 // Where the focus is when a key goes down.
@@ -29,6 +32,11 @@ enum class TKeyPlace { List, FindLine, Elsewhere };
 // Space, Ctrl+A and Ctrl+C mean the list's row only while the list has the
 // focus: elsewhere they press a button, select or copy the log's text.
 TWindowCommand KeyCommand(WPARAM key, bool control, bool shift, TKeyPlace place);
+
+// The place in a tab cycle of `count` controls after `current` (before it,
+// going backwards), round at either end; from none (-1), the first or the
+// last.
+int StepInCycle(int count, int current, bool backwards);
 
 // Runs `command` on `logic`; `row` is the row a book command is for.
 void RunCommand(TBookWindow& logic, TWindowCommand command, int row);

@@ -30,7 +30,8 @@ RECT Box(int x, int y, int width, int height) { return {x, y, x + std::max(0, wi
 
 int ScaledTo(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
-TWindowPlaces PlaceControls(int clientWidth, int clientHeight, int dpi, bool findShown) {
+TWindowPlaces PlaceControls(int clientWidth, int clientHeight, int dpi, bool findShown, int itemHeight,
+                            int labelHeight) {
   auto scaled = [dpi](int pixels) { return ScaledTo(pixels, dpi); };
   TWindowPlaces at{};
   const int statusTop = clientHeight - scaled(kDesignStatusHeight);
@@ -50,10 +51,11 @@ TWindowPlaces PlaceControls(int clientWidth, int clientHeight, int dpi, bool fin
   auto inGroup = [&](const TPlace& place, int height) {
     return Box(scaled(place.X), groupTop + scaled(place.Y), scaled(place.Width), height);
   };
-  at.Label1 = inGroup(kLabel1, scaled(kLabel1.Height));
-  at.Label2 = inGroup(kLabel2, scaled(kLabel2.Height));
-  at.Label3 = inGroup(kLabel3, scaled(kLabel3.Height));
-  const int dropped = scaled(kStage.Height + kDropDownItems * kDesignItemHeight + 2);
+  // A label keeps its place and grows downwards as far as its glyphs need.
+  at.Label1 = inGroup(kLabel1, labelHeight);
+  at.Label2 = inGroup(kLabel2, labelHeight);
+  at.Label3 = inGroup(kLabel3, labelHeight);
+  const int dropped = scaled(kStage.Height + 2) + kDropDownItems * itemHeight;
   at.Stage = inGroup(kStage, dropped);
   at.Subject = inGroup(kSubject, dropped);
   at.Edition = inGroup(kEdition, dropped);

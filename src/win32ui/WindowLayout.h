@@ -12,8 +12,7 @@
 inline constexpr int kDesignClientWidth = 1147;
 inline constexpr int kDesignClientHeight = 711;
 inline constexpr int kDesignStatusHeight = 19;
-// The filter lists' items, and how many a dropped list shows.
-inline constexpr int kDesignItemHeight = 12;
+// How many items a dropped filter list shows.
 inline constexpr int kDropDownItems = 8;
 inline constexpr int kDesignListHeight = 20;  // a closed list with its frame
 
@@ -26,4 +25,7 @@ struct TWindowPlaces {
 // `pixels` at 96 dots per inch, at `dpi`.
 int ScaledTo(int pixels, int dpi);
 
-TWindowPlaces PlaceControls(int clientWidth, int clientHeight, int dpi, bool findShown);
+// `itemHeight` and `labelHeight` are the filter lists' items' and the
+// labels' heights at the density, as their glyphs need them.
+TWindowPlaces PlaceControls(int clientWidth, int clientHeight, int dpi, bool findShown, int itemHeight,
+                            int labelHeight);

@@ -1,11 +1,15 @@
 // The Windows window's own parts, without a window: the log's text with a
 // line inserted, and the book grid's cell store.
 
+#include <exdispid.h>
 #include <gtest/gtest.h>
 
+#include "win32ui/BrowserEvents.h"
 #include "win32ui/GridGeometry.h"
+#include "win32ui/GridScrollBars.h"
 #include "win32ui/LogMemo.h"
 #include "win32ui/UnitStringGrid.h"
+#include "win32ui/WindowCommands.h"
 
 namespace {
 
@@ -103,6 +107,103 @@ TEST(GridGeometry, APointHitsTheCellDrawnThere) {
   EXPECT_EQ(grid.ClampedLeftOffset(1000), 41 + 333 + 274 - 600);
   grid.RowCount = 5;
   EXPECT_EQ(grid.RowAt(21 * 5 + 1), -1) << "below the last row";
+}
+
+// Every key the window takes, with the focus where it matters.
+TEST(WindowKeys, EachKeyGivesItsCommand) {
+  using C = TWindowCommand;
+  using P = TKeyPlace;
+  struct Case {
+    WPARAM key;
+    bool control, shift;
+    P place;
+    C command;
+  };
+  const Case cases[] = {
+      {VK_SPACE, false, false, P::List, C::ToggleTick},
+      {VK_SPACE, false, false, P::Elsewhere, C::None},
+      {VK_SPACE, true, false, P::List, C::None},
+      {'A', true, false, P::List, C::TickAllListed},
+      {'A', true, false, P::Elsewhere, C::None},
+      {'A', true, true, P::Elsewhere, C::ClearTicks},
+      {'O', true, false, P::Elsewhere, C::Open},
+      {'O', false, false, P::List, C::None},
+      {'F', true, false, P::Elsewhere, C::ShowFind},
+      {VK_F3, false, false, P::Elsewhere, C::FindNext},
+      {VK_F3, false, true, P::List, C::FindPrevious},
+      {VK_F5, false, false, P::FindLine, C::Refresh},
+      {'E', true, false, P::Elsewhere, C::OpenBooksFolder},
+      {'C', true, false, P::List, C::CopyAddress},
+      {'C', true, false, P::Elsewhere, C::None},
+      {VK_ESCAPE, false, false, P::FindLine, C::HideFind},
+      {VK_ESCAPE, false, false, P::List, C::None},
+      {VK_RETURN, false, false, P::FindLine, C::FindNext},
+      {VK_RETURN, false, true, P::FindLine, C::FindPrevious},
+      {VK_RETURN, false, false, P::List, C::None},
+      {VK_TAB, false, false, P::Elsewhere, C::NextControl},
+      {VK_TAB, false, true, P::FindLine, C::PreviousControl},
+      {VK_TAB, true, false, P::List, C::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyCommand(c.key, c.control, c.shift, c.place), c.command)
+        << c.key << (c.control ? " Ctrl" : "") << (c.shift ? " Shift" : "");
+}
+
+TEST(WindowKeys, TabGoesRoundTheCycle) {
+  EXPECT_EQ(StepInCycle(9, 0, false), 1);
+  EXPECT_EQ(StepInCycle(9, 8, false), 0) << "from the log back to the list";
+  EXPECT_EQ(StepInCycle(9, 0, true), 8);
+  EXPECT_EQ(StepInCycle(9, 4, true), 3);
+  EXPECT_EQ(StepInCycle(9, -1, false), 0) << "from a control outside the cycle";
+  EXPECT_EQ(StepInCycle(9, -1, true), 8);
+  EXPECT_EQ(StepInCycle(0, 0, false), -1);
+}
+
+// NewWindow2 hands over (Cancel, ppDisp), NewWindow3 (bstrUrl,
+// bstrUrlContext, dwFlags, Cancel, ppDisp): both are refused through
+// their own Cancel, and no other argument is touched.
+TEST(BrowserEvents, EveryNewWindowIsRefusedThroughItsCancel) {
+  for (const DISPID event : {DISPID_NEWWINDOW2, DISPID_NEWWINDOW3}) {
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT_BOOL untouched = VARIANT_FALSE;
+    const UINT count = event == DISPID_NEWWINDOW2 ? 2 : 5;
+    VARIANTARG arguments[5]{};
+    for (UINT i = 0; i < count; ++i) {
+      arguments[i].vt = VT_BYREF | VT_BOOL;
+      arguments[i].pboolVal = &untouched;
+    }
+    arguments[count - 2].pboolVal = &cancel;
+    DISPPARAMS parameters{arguments, nullptr, count, 0};
+    EXPECT_TRUE(RefuseNewWindow(event, parameters)) << event;
+    EXPECT_EQ(cancel, VARIANT_TRUE) << event;
+    EXPECT_EQ(untouched, VARIANT_FALSE) << event;
+  }
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANTARG argument{};
+  argument.vt = VT_BYREF | VT_BOOL;
+  argument.pboolVal = &cancel;
+  DISPPARAMS other{&argument, nullptr, 1, 0};
+  EXPECT_FALSE(RefuseNewWindow(DISPID_NEWWINDOW2, other)) << "not the event's arguments";
+  EXPECT_FALSE(RefuseNewWindow(DISPID_NAVIGATECOMPLETE2, other));
+  EXPECT_EQ(cancel, VARIANT_FALSE);
+}
+
+TEST(GridScrollBars, EachRequestMovesTheListAsTheBarSays) {
+  SCROLLINFO info{};
+  info.nMin = 1;
+  info.nMax = 2999;
+  info.nPage = 26;
+  info.nPos = 100;
+  info.nTrackPos = 777;
+  struct Case {
+    WORD request;
+    int position;
+  };
+  for (const Case& c :
+       {Case{SB_LINEUP, 99}, Case{SB_LINEDOWN, 101}, Case{SB_PAGEUP, 74}, Case{SB_PAGEDOWN, 126}, Case{SB_TOP, 1},
+        Case{SB_BOTTOM, 2999}, Case{SB_THUMBTRACK, 777}, Case{SB_THUMBPOSITION, 777}, Case{SB_ENDSCROLL, 100}})
+    EXPECT_EQ(ScrolledPosition(info, c.request, 1), c.position) << c.request;
+  EXPECT_EQ(ScrolledPosition(info, SB_LINEDOWN, 332), 432) << "a column's width sideways";
 }
 
 }  // namespace

@@ -284,6 +284,7 @@ class WindowSession : public ::testing::Test {
           return settled;
         },
         20s);
+    columnLines_ = ColumnLines(screen_->GrabAll());
   }
   static void TearDownTestSuite() {
     program_.reset();
@@ -308,11 +309,20 @@ class WindowSession : public ::testing::Test {
   // A grid cell's rectangle in client pixels: inside the list's border,
   // the header row, then data rows from the top.
   static std::array<int, 4> Cell(int column, int row) {
-    constexpr std::array<int, 3> lefts{0, 41, 374};
-    constexpr std::array<int, 3> widths{40, 332, 273};
     const int top = 1 + row * kRowPitch;
-    return {1 + lefts[static_cast<std::size_t>(column)], top,
-            1 + lefts[static_cast<std::size_t>(column)] + widths[static_cast<std::size_t>(column)], top + 20};
+    const int left = column == 0 ? 1 : columnLines_[static_cast<std::size_t>(column - 1)] + 1;
+    return {left, top, columnLines_[static_cast<std::size_t>(column)], top + 20};
+  }
+  // Where the grid's vertical lines stand, in the header row: after column
+  // 0, whose width follows its row numbers, after the title and after the
+  // edition.
+  static std::array<int, 3> ColumnLines(const Shot& shot) {
+    const Rgb line = shot.At(3, 1 + 20);
+    std::array<int, 3> lines{};
+    std::size_t found = 0;
+    for (int x = 2; x < kListWidth && found < lines.size(); ++x)
+      if (shot.At(x, 11).Near(line, 0) && shot.At(x, 5).Near(line, 0)) lines[found++] = x;
+    return lines;
   }
   static int DarkPixels(const Shot& shot, int column, int row) {
     const auto [left, top, right, bottom] = Cell(column, row);
@@ -322,11 +332,13 @@ class WindowSession : public ::testing::Test {
   static std::unique_ptr<TempDir> folder_;
   static std::unique_ptr<ChildProcess> program_;
   static std::unique_ptr<Screen> screen_;
+  static std::array<int, 3> columnLines_;
 };
 
 std::unique_ptr<TempDir> WindowSession::folder_;
 std::unique_ptr<ChildProcess> WindowSession::program_;
 std::unique_ptr<Screen> WindowSession::screen_;
+std::array<int, 3> WindowSession::columnLines_;
 
 TEST_F(WindowSession, StandsAsTheWindowTableSays) {
   EXPECT_EQ(On().Width(), kClientWidth);
@@ -355,7 +367,16 @@ TEST_F(WindowSession, StandsAsTheWindowTableSays) {
     EXPECT_TRUE(shot.At(3, 1 + row * kRowPitch + 20).Near(line, 0)) << row;
     EXPECT_FALSE(shot.At(3, 1 + row * kRowPitch + 10).Near(line, 0)) << row;
   }
-  for (const int x : {41, 374, 648}) EXPECT_TRUE(shot.At(1 + x - 1, 100).Near(line, 0)) << x;
+  // Column 0 holds the box and a four-digit row number, at least its 40
+  // pixels; the title column gives up what the list's width cannot hold
+  // besides, the edition keeps its 273.
+  const int zero = columnLines_[0] - 1;
+  EXPECT_GE(zero, 40);
+  EXPECT_LE(zero, 16 + 4 * 9 + 4);
+  EXPECT_LE(columnLines_[1] - columnLines_[0] - 1, 332);
+  EXPECT_EQ(columnLines_[2] - columnLines_[1] - 1, 273);
+  EXPECT_LT(columnLines_[2], kListWidth - 16) << "the columns fit beside the scroll bar";
+  for (const int x : columnLines_) EXPECT_TRUE(shot.At(x, 100).Near(line, 0)) << x;
   // The status bar's panels end at 50, 150 and 350 pixels, panel 3 at the
   // window's outer width less 150 (its frame adds a few pixels).
   std::vector<int> separators;

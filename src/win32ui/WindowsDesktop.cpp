@@ -1,7 +1,8 @@
-#include "ShellOpen.h"
+#include "WindowsDesktop.h"
 
 #include <shellapi.h>
 
+#include <cstring>
 #include <string>
 
 TOpenOutcome ShellOpenOutcome(INT_PTR result) {
@@ -33,4 +34,26 @@ bool ShowInExplorer(HWND owner, const std::filesystem::path& file) {
   const std::wstring arguments = L"/select,\"" + file.wstring() + L"\"";
   return reinterpret_cast<INT_PTR>(
              ShellExecuteW(owner, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
+}
+
+void CopyToClipboard(HWND owner, const std::wstring& text) {
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+TScreenRect StartingWorkArea() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
 }
