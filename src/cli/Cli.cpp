@@ -61,7 +61,7 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
     }
     const std::vector<int>& records = std::get<std::vector<int>>(chosen);
     if (options.Command == TCliOptions::TCommand::List) {
-      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out, err);
+      ListBooks(*books, records, context.Places, options.Json, out, err);
       // A reader that has gone ends the run as a SIGPIPE would, quietly.
       return out.bad() ? ExitOutputClosed : ExitDone;
     }

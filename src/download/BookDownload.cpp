@@ -2,15 +2,10 @@
 
 #include "Continuation.h"
 #include "PartialFile.h"
+#include "PdfCheck.h"
 
 namespace download {
 namespace {
-
-constexpr std::string_view kPdfMagic = "%PDF-";
-// A PDF ends with this marker within its last 1024 bytes; without it the
-// file was cut short or damaged, and viewers refuse or repair it.
-constexpr std::string_view kPdfEnd = "%%EOF";
-constexpr std::size_t kPdfEndWindow = 1024;
 
 bool TransientStatus(long status) { return status >= 500 || status == 429; }
 
@@ -38,14 +33,14 @@ class TBookDownload::Sink final : public net::TReplySink {
     } else {
       file_.StartOver(url_, head.IfRangeValidator(), head.ContentLength);
     }
-    prefix_ = file_.FirstBytes(kPdfMagic.size());
+    prefix_ = file_.FirstBytes(PdfMagic.size());
     return true;
   }
 
   bool Body(const char* data, std::size_t size) override {
-    if (prefix_.size() < kPdfMagic.size()) {
-      prefix_.append(data, std::min(size, kPdfMagic.size() - prefix_.size()));
-      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) return Refuse(TFailure::NotPdf);
+    if (prefix_.size() < PdfMagic.size()) {
+      prefix_.append(data, std::min(size, PdfMagic.size() - prefix_.size()));
+      if (PdfMagic.substr(0, prefix_.size()) != prefix_) return Refuse(TFailure::NotPdf);
     }
     if (rangeEnd_ && file_.Size() + size > *rangeEnd_ + 1) return Refuse(TFailure::RangeWrong);
     file_.Append(data, size);
@@ -143,14 +138,8 @@ void TBookDownload::Completed() {
   // ranges. Every range reply taken brought at least one byte, so asking
   // for the rest ends. (No reply is taken past the length.)
   if (const auto length = file_->Length(); length && file_->Size() != *length) return Attempt();
-  std::optional<TFailure> refused;
-  if (file_->Size() < MinBookBytes)
-    refused = TFailure::TooShort;
-  else if (file_->FirstBytes(kPdfMagic.size()) != kPdfMagic)
-    refused = TFailure::NotPdf;
-  else if (file_->LastBytes(kPdfEndWindow).find(kPdfEnd) == std::string::npos)
-    refused = TFailure::Damaged;
-  if (refused) {
+  if (const std::optional<TFailure> refused =
+          NotABook(file_->Size(), file_->FirstBytes(PdfMagic.size()), file_->LastBytes(PdfEndWindow))) {
     file_->Clear();
     return TryAgainOrMoveOn({*refused}, false);
   }

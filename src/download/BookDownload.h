@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "FailureReason.h"
+#include "PdfCheck.h"
 #include "net/FetchUrl.h"
 #include "net/TransferLoop.h"
 
 namespace download {
 
 class TPartialFile;
-
-// A reply this long or longer may be a book; a shorter one never is.
-inline constexpr std::uint64_t MinBookBytes = 9999;
 
 struct TBookSource {
   std::vector<std::string> Urls;  // tried in this order

@@ -119,6 +119,13 @@ bool RemoveFile(const std::filesystem::path& file);
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each);
 
+// How a file system tells names apart and which names it refuses:
+// Linux's every byte string its own name; Windows' ignoring case, without
+// device names and trailing dots or blanks (files/NameRule.h).
+enum class TNameRule { Posix, Windows };
+// This system's.
+TNameRule SystemNameRule();
+
 // Whether this system's file names may not hold the ASCII character `c`,
 // besides the ones the program keeps out of every name (/ \ : and control
 // characters): none on Linux; " * < > | ? on Windows.

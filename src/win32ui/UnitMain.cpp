@@ -518,8 +518,7 @@ void TfrmMain::btnOpenClick() {
 
   std::string delivered = url;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(local, ec) &&
-      !download::AdoptFormerFile(local, names.FormerNamesOf(*n), addresses)) {
+  if (!download::BookIsThere(download::SettleBookFile(names, *n, settings_.Places.BooksFolder))) {
     std::filesystem::create_directories(local.parent_path(), ec);
     SetPanel(3, local.wstring());
     RepaintStatus();

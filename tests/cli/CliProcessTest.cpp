@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/BookServer.h"
 #include "support/BooksFixture.h"
 #include "support/ChildProcess.h"
 #include "support/SampleService.h"
@@ -295,9 +296,11 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
                              service_->ServiceFile());
   std::filesystem::create_directories(folder.Book(""));
   WriteFileBytes(folder.Book("数学九年级上册_人教版.pdf"), "downloaded before");
-  // Book 5's file from before a second book of its title and edition came.
+  // Book 5's file from before a second book of its title and edition came:
+  // whole, as a download leaves a book.
   const auto former = folder.Book("数学八年级下册_人教版.pdf");
-  WriteFileBytes(former, "book 5 from before");
+  const std::string book5 = Pdf(20000);
+  WriteFileBytes(former, book5);
   const std::string origin = "https://" + files.host + "/edu_product/esp/assets_document/book-5.pkg/pdf.pdf";
   ASSERT_EQ(::setxattr(former.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
   const std::vector<std::string> filter = {"download", "--stage", "初中", "--subject", "数学"};
@@ -342,7 +345,7 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
               ReadFileBytes(service_->Www("edu_product/esp/assets/" + html + ".pkg/pdf.pdf")));
   EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版[size-999].pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets_document/size-9999.pkg/pdf.pdf")));
-  EXPECT_EQ(ReadFileBytes(folder.Book("数学八年级下册_人教版[book-5].pdf")), "book 5 from before");
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版[book-5].pdf")) == book5);
   EXPECT_EQ(ReadFileBytes(folder.Book("数学九年级上册_人教版.pdf")), "downloaded before");
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"assets", "assets/数学七年级上册_人教版.pdf", "assets/数学七年级下册_人教版.pdf",

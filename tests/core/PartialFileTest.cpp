@@ -10,12 +10,14 @@
 #include <set>
 #include <utility>
 
+#include "catalogue/BookNames.h"
 #include "download/BookDownload.h"
 #include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "download/PartialFile.h"
 #include "files/FileNames.h"
 #include "support/BookServer.h"
+#include "support/BooksFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -107,29 +109,35 @@ TEST(PartialFile, AFinishedBookRecordsItsAddressAndNothingElse) {
 }
 
 // A book's file under a name it had in an earlier catalogue is the book's
-// only when it records the book's address; it is then renamed, and
-// nothing else is ever renamed, opened or removed.
+// only when it records the book's address (on whatever host, under either
+// address) and is a whole book; it is then renamed, and nothing else is
+// ever renamed, opened or removed.
 TEST(BookFile, AFormerNameIsTakenOverOnlyOnTheProofOfItsAddress) {
   TempDir dir;
-  const std::vector<std::string> addresses = {kUrl, download::AlternateAddress(kUrl)};
-  const auto book = dir / "书_版[0f1e2d3c].pdf";
+  const auto table = BooksTable({{"书", "版", "0f1e2d3c-4"}, {"书", "版", "9a8b7c6d"}});
+  const TBookNames names(*table);
+  ASSERT_EQ(names.NameOf(1), "书_版[0f1e2d3c].pdf");
+  const auto book = dir / names.NameOf(1);
+  const std::string pdf = Pdf(20000);
   struct Case {
     const char* origin;  // null: none recorded
     bool taken;
   };
   for (const Case c :
        {Case{nullptr, false}, Case{"https://r.test/edu_product/esp/assets_document/c.pkg/pdf.pdf", false},
-        Case{"https://r.test/edu_product/esp/assets/b.pkg/pdf.pdf", true}, Case{kUrl.c_str(), true}}) {
+        Case{"https://r.test/edu_product/esp/assets/0f1e2d3c-4.pkg/pdf.pdf", true},
+        Case{"https://moved.test:8443/esp/assets_document/0f1e2d3c-4.pkg/pdf.pdf", true}}) {
     SCOPED_TRACE(c.origin ? c.origin : "no origin");
     std::filesystem::remove(book);
-    WriteFileBytes(dir / "书_版.pdf", "the book from before");
+    WriteFileBytes(dir / "书_版.pdf", pdf);
     if (c.origin) SetOrigin(dir / "书_版.pdf", c.origin);
 
-    EXPECT_EQ(download::AdoptFormerFile(book, {"书_版[0f1e2d3c-4].pdf", "书_版.pdf"}, addresses), c.taken);
+    EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()),
+              c.taken ? download::TBookFileState::Adopted : download::TBookFileState::ToFetch);
 
     EXPECT_EQ(std::filesystem::exists(book), c.taken);
     EXPECT_EQ(std::filesystem::exists(dir / "书_版.pdf"), !c.taken);
-    EXPECT_EQ(ReadFileBytes(c.taken ? book : dir / "书_版.pdf"), "the book from before");
+    EXPECT_TRUE(ReadFileBytes(c.taken ? book : dir / "书_版.pdf") == pdf);
   }
 }
 

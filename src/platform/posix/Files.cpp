@@ -154,6 +154,8 @@ std::filesystem::path PathOfName(std::string_view utf8Name) { return std::string
 
 bool ForbiddenInNames(char) { return false; }
 
+TNameRule SystemNameRule() { return TNameRule::Posix; }
+
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each) {
   const std::unique_ptr<DIR, TCloseFolder> reading(::opendir(folder.c_str()));

@@ -293,6 +293,8 @@ std::filesystem::path PathOfName(std::string_view utf8Name) {
 
 bool ForbiddenInNames(char c) { return c == '"' || c == '*' || c == '<' || c == '>' || c == '|' || c == '?'; }
 
+TNameRule SystemNameRule() { return TNameRule::Windows; }
+
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each) {
   WIN32_FIND_DATAW entry{};
