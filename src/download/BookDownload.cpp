@@ -33,6 +33,9 @@ class TBookDownload::Sink final : public net::TReplySink {
     } else {
       file_.StartOver(url_, head.IfRangeValidator(), head.ContentLength);
     }
+    // The whole book's room before its bytes: a full disk then holds this
+    // book back whole instead of cutting every book of a batch short.
+    if ((missing_ = file_.ReserveRest()) > 0) return Refuse(TFailure::NoRoom);
     prefix_ = file_.FirstBytes(PdfMagic.size());
     return true;
   }
@@ -50,6 +53,8 @@ class TBookDownload::Sink final : public net::TReplySink {
 
   // Why the body was refused.
   TFailure Refusal() const { return refusal_; }
+  // For NoRoom: the bytes the disk lacks.
+  std::uint64_t Missing() const { return missing_; }
   // For a range reply: whether its body filled its range exactly.
   bool FilledItsRange() const { return !rangeEnd_ || file_.Size() == *rangeEnd_ + 1; }
 
@@ -66,6 +71,7 @@ class TBookDownload::Sink final : public net::TReplySink {
   std::optional<std::uint64_t> rangeEnd_;
   std::string prefix_;
   TFailure refusal_ = TFailure::NotPdf;
+  std::uint64_t missing_ = 0;
 };
 
 TBookDownload::TBookDownload(TBookSource source, TRetryPolicy retry, TProgressReport progress, TDoneReport done)
@@ -105,6 +111,12 @@ void TBookDownload::Ended(const net::TTransferResult& result) {
     case TTransferEnd::Complete: return Completed();
     case TTransferEnd::Refused:
       if (sink_->Refusal() == TFailure::RangeWrong) return StartOverOnce({TFailure::RangeWrong});
+      // No address, and no later try, finds more room: the bytes so far
+      // wait for one that does.
+      if (sink_->Refusal() == TFailure::NoRoom) {
+        roomMissing_ = sink_->Missing();
+        return Finish(TDownloadEnd::Failed);
+      }
       file_->Clear();
       return TryAgainOrMoveOn({sink_->Refusal()}, false);
     case TTransferEnd::SinkFailed: return Finish(TDownloadEnd::FileError, result.Error);
@@ -207,12 +219,14 @@ void TBookDownload::Finish(TDownloadEnd end, std::exception_ptr error) {
   outcome.Url = end == TDownloadEnd::Done ? source_.Urls[address_] : source_.Urls.front();
   if (end == TDownloadEnd::Failed && firstCause_)
     outcome.Reason = FailureText(firstCause_->Failure, firstCause_->Status);
+  if (roomMissing_ > 0) outcome.Reason = NoRoomText(roomMissing_);
   outcome.Error = std::move(error);
   outcome.Fetched = fetched_;
   if (file_ && end != TDownloadEnd::Done) {
     // Bytes that no later try can continue are no use to keep.
     if (Continuable()) {
       outcome.Kept = file_->Size();
+      file_->ReleaseUnused();
     } else {
       outcome.Dropped = file_->Size();
       file_->Remove();

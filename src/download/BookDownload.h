@@ -118,6 +118,7 @@ class TBookDownload {
   bool reached_ = false;
   std::optional<TCause> firstCause_;  // why the first address failed
   std::uint64_t fetched_ = 0;
+  std::uint64_t roomMissing_ = 0;  // what the disk lacked for the book, when that stopped it
 };
 
 // Downloads a book on a thread of its own while the calling thread waits as

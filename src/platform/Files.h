@@ -63,6 +63,13 @@ class TFile {
   std::optional<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
   // Cuts the file to nothing.
   bool Truncate();
+  // Sets aside room on the disk for the first `length` bytes, leaving the
+  // file's length alone, so that writing them later cannot find the disk
+  // full. Fails with ENOSPC when the disk lacks the room, with EOPNOTSUPP
+  // where the file system cannot set room aside.
+  bool Reserve(std::uint64_t length);
+  // Gives back the room set aside beyond the file's end.
+  bool ReleaseUnused();
   std::optional<std::uint64_t> Size() const;
   // A plain file (no folder, device, pipe or link).
   bool IsRegular() const;
@@ -110,6 +117,9 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the file with its attributes.
 bool RemoveFile(const std::filesystem::path& file);
+// The bytes a program of this user may still write on the disk that holds
+// `folder`; none when the system cannot tell.
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
 
 // Calls `each` with the name (UTF-8) of every regular file in `folder`, a
 // link to one included, that `wanted` accepts, from one read of the

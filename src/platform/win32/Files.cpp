@@ -215,6 +215,26 @@ bool TFile::Truncate() {
   return Check(SetFilePointerEx(native_, start, nullptr, FILE_BEGIN)) && Check(SetEndOfFile(native_));
 }
 
+// The allocation size is the room the file system keeps for the file,
+// whatever its end of file says.
+bool TFile::Reserve(std::uint64_t length) {
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+  if (SetFileInformationByHandle(native_, FileAllocationInfo, &room, sizeof room)) return true;
+  const DWORD error = GetLastError();
+  SetErrnoFromLastError();
+  if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) errno = EOPNOTSUPP;
+  return false;
+}
+
+bool TFile::ReleaseUnused() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size) return false;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(*size);
+  return Check(SetFileInformationByHandle(native_, FileAllocationInfo, &room, sizeof room));
+}
+
 std::optional<std::uint64_t> TFile::Size() const {
   LARGE_INTEGER size{};
   if (!Check(GetFileSizeEx(native_, &size))) return std::nullopt;
@@ -270,6 +290,12 @@ bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& t
   if (!Move(from, to, MOVEFILE_WRITE_THROUGH)) return false;
   MoveAttributes(from, to);
   return true;
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
+  ULARGE_INTEGER available{};
+  if (!Check(GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))) return std::nullopt;
+  return static_cast<std::uint64_t>(available.QuadPart);
 }
 
 bool RemoveFile(const std::filesystem::path& file) {
