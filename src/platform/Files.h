@@ -108,6 +108,31 @@ class TFile {
   std::filesystem::path path_;
 };
 
+// A lock on a folder among the programs that take it, for work in the
+// folder that must not interleave with another program's (a save of the
+// catalogue's files). Take waits while another holds it. It goes with the
+// object, on every path, and with the process.
+//
+// Linux: flock on the folder itself, which leaves no file behind. Windows,
+// which locks no folder: a hidden file ".chengye-lock" in it, opened for
+// nobody else and removed when closed; a second taker waits for it to go.
+class TFolderLock {
+ public:
+  // Check Held(): false (errno set) when the folder cannot be opened.
+  static TFolderLock Take(const std::filesystem::path& folder);
+  TFolderLock(TFolderLock&& other) noexcept;
+  TFolderLock& operator=(TFolderLock&&) = delete;
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+  ~TFolderLock();
+
+  bool Held() const;
+
+ private:
+  explicit TFolderLock(TFile::TNative native) : native_(native) {}
+  TFile::TNative native_;
+};
+
 // Renames `from` over `to`, which may be an open file's name: `to` then
 // names what `from` did, in one step, with its attributes.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);

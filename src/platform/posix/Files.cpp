@@ -157,6 +157,27 @@ bool TFile::RenameOver(const std::filesystem::path& to) {
   return true;
 }
 
+TFolderLock TFolderLock::Take(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return TFolderLock(-1);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return TFolderLock(-1);
+  }
+  return TFolderLock(fd);
+}
+
+TFolderLock::TFolderLock(TFolderLock&& other) noexcept : native_(other.native_) { other.native_ = -1; }
+
+TFolderLock::~TFolderLock() {
+  if (native_ >= 0) ::close(native_);
+}
+
+bool TFolderLock::Held() const { return native_ >= 0; }
+
 // Extended attributes go with their file.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;

@@ -277,6 +277,38 @@ bool TFile::RenameOver(const std::filesystem::path& to) {
   return true;
 }
 
+TFolderLock TFolderLock::Take(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / L".chengye-lock";
+  // A holder's save takes a fraction of a second; a file just closed is
+  // refused for a moment as it goes; a folder that refuses the file for
+  // good is an error soon.
+  int deniedTries = 0;
+  for (int tries = 0;; ++tries) {
+    // Shared with nobody: a second open fails until the holder closes it,
+    // which removes it.
+    const HANDLE handle = CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return TFolderLock(handle);
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && ++deniedTries < 100);
+    if (!held || tries == 6000) {
+      SetErrnoFromLastError();
+      return TFolderLock(INVALID_HANDLE_VALUE);
+    }
+    Sleep(10);
+  }
+}
+
+TFolderLock::TFolderLock(TFolderLock&& other) noexcept : native_(other.native_) {
+  other.native_ = INVALID_HANDLE_VALUE;
+}
+
+TFolderLock::~TFolderLock() {
+  if (native_ != INVALID_HANDLE_VALUE) CloseHandle(native_);
+}
+
+bool TFolderLock::Held() const { return native_ != INVALID_HANDLE_VALUE; }
+
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Not MOVEFILE_COPY_ALLOWED: a rename, never a copy that could be cut
   // halfway. Through to the disk, so that the new name survives a crash.
