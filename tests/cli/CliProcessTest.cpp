@@ -193,6 +193,28 @@ TEST(BooksFolder, ThatCannotBeMadeIsNamed) {
                            "路径中有一项不是文件夹\n");
 }
 
+class FullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Standard output on a full device: the output is short, which the run
+// says on standard error, in the status too. (A reader that goes is quiet:
+// AClosedOutputEndsTheRunQuietly.)
+TEST_P(FullOutput, SaysSoAndFails) {
+  const ProgramFolder folder(FiveBooks());
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                   (folder.Path() / "chengye-textbooks-cli").string()};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  ChildProcess cli("/bin/sh", args);
+  ASSERT_EQ(cli.Wait(30s), 1) << cli.Err();
+  EXPECT_EQ(cli.Err().substr(cli.Err().rfind("chengye-textbooks-cli: ")),
+            "chengye-textbooks-cli: 无法写入标准输出，输出不完整\n")
+      << cli.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullOutput,
+                         ::testing::Values(std::vector<std::string>{"list"}, std::vector<std::string>{"list", "--json"},
+                                           std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{"download", "1", "--dry-run"}));
+
 struct FullDiskCase {
   const char* name;
   int books;
