@@ -35,7 +35,8 @@ class TBookDownload::Sink final : public net::TReplySink {
     }
     // The whole book's room before its bytes: a full disk then holds this
     // book back whole instead of cutting every book of a batch short.
-    if ((missing_ = file_.ReserveRest()) > 0) return Refuse(TFailure::NoRoom);
+    missing_ = file_.ReserveRest();
+    if (missing_ > 0) return Refuse(TFailure::NoRoom);
     prefix_ = file_.FirstBytes(PdfMagic.size());
     return true;
   }
