@@ -24,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
   // A certificate bundle named without a folder lies beside the program.
   const std::filesystem::path folder = platform::ProgramFolder();
-  TMainSettings settings;
+  TWindowSettings settings;
   settings.Places = DataPlacesFor(folder);
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;
