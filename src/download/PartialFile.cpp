@@ -158,6 +158,18 @@ void TPartialFile::CommitTo(const std::filesystem::path& book, const std::string
   platform::RemoveFileAttribute(book, kLengthAttribute);
 }
 
+std::uint64_t TPartialFile::ReserveRest() {
+  if (!length_ || *length_ <= size_ || file_.Reserve(*length_)) return 0;
+  if (errno != ENOSPC) return 0;  // no way to set room aside: as before, the writes will tell
+  // What the disk lacks for the rest, at least a byte: the reservation may
+  // also need room the free space does not show (the file system's own).
+  const std::uint64_t rest = *length_ - size_;
+  const std::uint64_t free = platform::FreeSpace(file_.Path().parent_path()).value_or(0);
+  return rest > free ? rest - free : 1;
+}
+
+void TPartialFile::ReleaseUnused() { file_.ReleaseUnused(); }
+
 void TPartialFile::Clear() {
   Truncate();
   length_.reset();

@@ -35,11 +35,10 @@ void TDownloadCommands::OpenOne() {
   const std::vector<std::string> addresses = {url, download::AlternateAddress(url)};
   const TBookNames names(*s_.Books);
   const std::filesystem::path local = s_.Settings.Places.BooksFolder / platform::PathOfName(names.NameOf(*n));
-  const std::vector<std::string> formerNames = names.FormerNamesOf(*n);
 
   std::string delivered = url;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(local, ec) && !download::AdoptFormerFile(local, formerNames, addresses)) {
+  if (!download::BookIsThere(download::SettleBookFile(names, *n, s_.Settings.Places.BooksFolder))) {
     std::filesystem::create_directories(local.parent_path(), ec);
     s_.SetPanel(3, window_texts::PathText(local));
     s_.View.RepaintStatus();

@@ -233,7 +233,8 @@ TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
 TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
   const auto before = Folder() / "assets" / "同名_人教版.pdf";
   std::filesystem::create_directories(before.parent_path());
-  WriteFileBytes(before, "book-2 from before");
+  const std::string book2 = Pdf(20000);  // whole, as a download left it
+  WriteFileBytes(before, book2);
   const std::string origin = Url("book-2");
   ASSERT_EQ(::setxattr(before.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
   auto& w = Loaded({{"同名", "人教版", "size-9999"}, {"数学", "人教版", "book-3"}, {"同名", "人教版", "book-2"}});
@@ -242,13 +243,13 @@ TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
   const auto first = Folder() / "assets" / "同名_人教版[size-999].pdf";
   EXPECT_EQ(fetched_, std::vector<std::string>{Url("size-9999")});
   EXPECT_EQ(std::filesystem::file_size(first), 9999u);
-  EXPECT_EQ(ReadFileBytes(before), "book-2 from before") << "another book's file is left alone";
+  EXPECT_TRUE(ReadFileBytes(before) == book2) << "another book's file is left alone";
 
   w.sgBooks->SetRow(3);
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
   const auto second = Folder() / "assets" / "同名_人教版[book-2].pdf";
   EXPECT_EQ(fetched_.size(), 1u) << "the book from before needs no download";
-  EXPECT_EQ(ReadFileBytes(second), "book-2 from before");
+  EXPECT_TRUE(ReadFileBytes(second) == book2);
   EXPECT_FALSE(std::filesystem::exists(before));
   EXPECT_EQ(Opened(), (std::vector<std::filesystem::path>{first, second}));
   EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
