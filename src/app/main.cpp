@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "BuildSettings.h"
+#include "CaBundlePlace.h"
 #include "ServiceBeside.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   settings.Places = DataPlacesFor(folder);
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;
-  settings.Fetch.ExtraCaBundle = CaBundle;
+  settings.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
   if (ServiceBesideProgram && !error_report::Guard([&] {
         const TServiceAddress service = ReadServiceBeside(folder);
         settings.CatalogueHost = settings.ResourceHost = service.Host;
