@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/test-trees.sh"
+source "$root/scripts/job-count.sh"
 lint=${LINT_BUILD_DIR:-$root/build-lint}
 
 "$root/scripts/install-deps.sh"
@@ -23,7 +24,7 @@ phase clang-tidy
 cmake -S "$root" -B "$lint/tidy" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=OFF >/dev/null
 failed=0
-run-clang-tidy-22 -p "$lint/tidy" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
+run-clang-tidy-22 -p "$lint/tidy" -quiet -j"$build_jobs" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
   { grep -E '(warning|error):' "$lint/clang-tidy.log" || tail -n 50 "$lint/clang-tidy.log"; failed=1; }
 
 phase benchmarks
