@@ -1,6 +1,6 @@
 # cmake -D SETUP=setup.exe -D VERSION=1.3 -D FILES="a|b" -D WINDOW=name.exe
 #       -D COMPANION=name.exe -D PRODUCT_NAME=... -D PUBLISHER=... -D HOMEPAGE=...
-#       -D ICON=file.ico -D SCRIPT=setup.nsi -D MAKENSIS=makensis -P PackSetup.cmake
+#       -D ICON=file.ico -D SIDE_BITMAP=file.bmp -D SCRIPT=setup.nsi -D MAKENSIS=makensis -P PackSetup.cmake
 #
 # Makes the setup SETUP of FILES and the mark that says the folder was
 # installed (DataPlaces.h): a copy of SCRIPT beside the files, with the
@@ -50,6 +50,7 @@ file(WRITE "${staging}/setup-defines.nsh"
   "!define WINDOW_FILE \"${WINDOW}\"\n"
   "!define COMPANION_FILE \"${COMPANION}\"\n"
   "!define ICON_FILE \"${ICON}\"\n"
+  "!define SIDE_BITMAP \"${SIDE_BITMAP}\"\n"
   "!define SETUP_FILE \"${setup}\"\n")
 configure_file("${SCRIPT}" "${staging}/setup.nsi" COPYONLY)
 

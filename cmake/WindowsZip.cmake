@@ -72,9 +72,11 @@ function(add_windows_setup target)
             -D WINDOW=chengye-textbooks.exe -D COMPANION=chengye-textbooks-cli.exe
             "-D PRODUCT_NAME=${PRODUCT_NAME}" -D PUBLISHER=${PROGRAM_PUBLISHER} -D HOMEPAGE=${PROJECT_HOMEPAGE_URL}
             -D ICON=${PROJECT_SOURCE_DIR}/data/icons/chengye-textbooks.ico
+            -D SIDE_BITMAP=${PROJECT_SOURCE_DIR}/data/windows/setup-side.bmp
             -D SCRIPT=${PROJECT_SOURCE_DIR}/data/windows/setup.nsi -D MAKENSIS=${MAKENSIS}
             -P ${PROJECT_SOURCE_DIR}/cmake/PackSetup.cmake
     DEPENDS ${SETUP_DEPENDS} ${PROJECT_SOURCE_DIR}/data/windows/setup.nsi ${PROJECT_SOURCE_DIR}/cmake/PackSetup.cmake
+            ${PROJECT_SOURCE_DIR}/data/windows/setup-side.bmp
     BYPRODUCTS ${SETUP_SETUP}
     COMMENT "Making ${SETUP_SETUP}"
     VERBATIM)

@@ -48,6 +48,8 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "本程序将在这台计算机上为所有用户安装 ${PRODUCT_NAME} ${VERSION}：窗口程序、命令行程序和开始菜单中的快捷方式。$\r$\n$\r$\n已安装的旧版本会先被卸载；书目缓存和下载的教科书保存在每位用户自己的文件夹中，不受影响。$\r$\n$\r$\n请先关闭正在运行的 ${PRODUCT_NAME}。$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
@@ -55,6 +57,7 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} 已安装。$\r$\n$\r$\n可从开始菜单中的“${PRODUCT_NAME}”启动。命令行程序 ${COMPANION_FILE} 在安装文件夹中，用法见其中的 README.txt。$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "将从这台计算机卸载 ${PRODUCT_NAME}。每位用户的书目缓存和下载的教科书保留不动。点击 [卸载(U)] 开始卸载。"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
