@@ -804,7 +804,7 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   // program holds the build machine's path to it.
   const fs::path bundle = "/usr/share/chengye-textbooks/ca.pem";
   EXPECT_TRUE(fs::is_regular_file(bundle));
-  for (const fs::path installed : {program, fs::path("/usr/bin/chengye-textbooks-cli")})
+  for (const fs::path& installed : {program, fs::path("/usr/bin/chengye-textbooks-cli")})
     EXPECT_EQ(ReadFileBytes(installed).find(PACKAGE_TEST_SERVICE_DIR "/ca.pem"), std::string::npos)
         << installed << " names the build folder's " PACKAGE_TEST_SERVICE_DIR "/ca.pem";
 
