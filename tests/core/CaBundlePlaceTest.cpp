@@ -32,13 +32,12 @@ TEST_P(CaBundlePlaceTest, BesideTheProgramFirstThenThePrefixsShareFolder) {
   EXPECT_EQ(CaBundlePlace(prefix / "bin", "ca.pem"), prefix / c.found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CaBundlePlaceTest,
-    ::testing::Values(BundleCase{"BuildTreeOrUnpackedFolder", true, false, "bin/ca.pem"},
-                      BundleCase{"InstalledTree", false, true, "share/chengye-textbooks/ca.pem"},
-                      BundleCase{"BesideWinsOverTheShareFolder", true, true, "bin/ca.pem"},
-                      BundleCase{"NowhereNamesTheOneBeside", false, false, "bin/ca.pem"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CaBundlePlaceTest,
+                         ::testing::Values(BundleCase{"BuildTreeOrUnpackedFolder", true, false, "bin/ca.pem"},
+                                           BundleCase{"InstalledTree", false, true, "share/chengye-textbooks/ca.pem"},
+                                           BundleCase{"BesideWinsOverTheShareFolder", true, true, "bin/ca.pem"},
+                                           BundleCase{"NowhereNamesTheOneBeside", false, false, "bin/ca.pem"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CaBundlePlace, NoNameNoBundle) {
   TempDir prefix;

@@ -57,11 +57,11 @@ TEST_P(ConsoleWindow, HelpWaitsForAKeyOnlyInAWindowOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleWindow,
-    ::testing::Values(
-        ConsoleWindowCase{"DoubleClickedShowsTheHelpAndWaits", {}, true, 0, true, "download", ""},
-        ConsoleWindowCase{"FromAPromptSaysWhatIsMissing", {}, false, 2, false, "", "缺少命令"},
-        ConsoleWindowCase{"AskedForHelpInItsOwnWindowEndsAtOnce", {"--help"}, true, 0, false, "用法", ""},
-        ConsoleWindowCase{"BadArgumentsInItsOwnWindowEndAtOnce", {"fetch"}, true, 2, false, "", "未知的命令"}),
+    ::testing::Values(ConsoleWindowCase{"DoubleClickedShowsTheHelpAndWaits", {}, true, 0, true, "download", ""},
+                      ConsoleWindowCase{"FromAPromptSaysWhatIsMissing", {}, false, 2, false, "", "缺少命令"},
+                      ConsoleWindowCase{"AskedForHelpInItsOwnWindowEndsAtOnce", {"--help"}, true, 0, false, "用法", ""},
+                      ConsoleWindowCase{
+                          "BadArgumentsInItsOwnWindowEndAtOnce", {"fetch"}, true, 2, false, "", "未知的命令"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

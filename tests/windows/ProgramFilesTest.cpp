@@ -94,7 +94,8 @@ TEST_P(ProgramFiles, CarryNoDebugSections) {
   ASSERT_GT(bytes.size(), 0x40u);
   const auto at = [&](std::size_t offset, std::size_t size) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) value |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << 8 * i;
+    for (std::size_t i = 0; i < size; ++i)
+      value |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << 8 * i;
     return value;
   };
   const std::size_t header = at(0x3c, 4);

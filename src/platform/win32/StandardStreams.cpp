@@ -130,7 +130,10 @@ namespace {
 bool HonoursEscapeSequences(HANDLE handle) {
   CONSOLE_SCREEN_BUFFER_INFO before{};
   if (!GetConsoleScreenBufferInfo(handle, &before)) return false;
-  const wchar_t probe[] = L"\x1b" L"7\x1b" L"8";
+  const wchar_t probe[] =
+      L"\x1b"
+      L"7\x1b"
+      L"8";
   DWORD written = 0;
   if (!WriteConsoleW(handle, probe, 4, &written, nullptr)) return false;
   CONSOLE_SCREEN_BUFFER_INFO after{};

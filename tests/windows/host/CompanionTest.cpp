@@ -78,8 +78,8 @@ class ProgramFolder {
   // that starts it) under wine in `locale`.
   std::vector<std::string> Command(const std::vector<std::string>& args, const std::vector<std::string>& before = {},
                                    const std::string& locale = "zh_CN.UTF-8") const {
-    std::vector<std::string> command = {"/usr/bin/env", "LANG=" + locale, "LC_ALL=",
-                                        "LOCPATH=" + Variable("TEST_LOCALES"), Variable("WINE")};
+    std::vector<std::string> command = {"/usr/bin/env", "LANG=" + locale,
+                                        "LC_ALL=", "LOCPATH=" + Variable("TEST_LOCALES"), Variable("WINE")};
     command.insert(command.end(), before.begin(), before.end());
     command.push_back((folder_ / "chengye-textbooks-cli.exe").string());
     command.insert(command.end(), args.begin(), args.end());
@@ -125,8 +125,8 @@ std::vector<std::string> Transfers() {
 // build's compiler.
 TEST(Zip, HoldsTheProgramsTheirAuthorityAndAReadmeOnly) {
   const ProgramFolder folder;
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"README.txt", "ca.pem", "chengye-textbooks-cli.exe",
-                                                      "chengye-textbooks.exe"}));
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"README.txt", "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
 }
 
 // The readme says, in Chinese, for Notepad (UTF-8 with its mark, lines
@@ -239,10 +239,11 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
   // Each records its address in a hidden file beside it.
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{
-                "README.txt", "assets", "assets/数学七年级上册__人教版.pdf", "assets/数学七年级上册__人教版.pdf.chengye-attributes",
-                "assets/英语七年级上册_外研社版.pdf", "assets/英语七年级上册_外研社版.pdf.chengye-attributes",
-                "assets/语文七年级上册_人教版.pdf", "assets/语文七年级上册_人教版.pdf.chengye-attributes",
-                "books.xl", "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+                "README.txt", "assets", "assets/数学七年级上册__人教版.pdf",
+                "assets/数学七年级上册__人教版.pdf.chengye-attributes", "assets/英语七年级上册_外研社版.pdf",
+                "assets/英语七年级上册_外研社版.pdf.chengye-attributes", "assets/语文七年级上册_人教版.pdf",
+                "assets/语文七年级上册_人教版.pdf.chengye-attributes", "books.xl", "ca.pem",
+                "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
   EXPECT_TRUE(
       Has(ReadFileBytes(folder.Book("语文七年级上册_人教版.pdf.chengye-attributes")),
           "user.xdg.origin.url=https://" + Service().host + "/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf\n"));
@@ -270,8 +271,8 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"README.txt", "assets", "assets/" + names[0] + ".part",
                                       "assets/" + names[0] + ".part.chengye-attributes", "assets/" + names[1] + ".part",
-                                      "assets/" + names[1] + ".part.chengye-attributes", "books.xl",
-                                      "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+                                      "assets/" + names[1] + ".part.chengye-attributes", "books.xl", "ca.pem",
+                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
   const std::size_t logStart = Transfers().size();
 
   ChildProcess second = folder.Start({"download", "1", "2", "3", "--jobs", "2"});

@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kProduct = "澄页电子教科书下载";
-const std::string kUninstallKey = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\chengye-textbooks";
+const std::string kUninstallKey =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\chengye-textbooks";
 constexpr int kProgramRunning = 3;
 
 std::string Variable(const char* name) {
@@ -43,8 +44,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 // The command that runs `args` under wine, in the Chinese locale.
 std::vector<std::string> WineCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> command = {"/usr/bin/env", "LANG=zh_CN.UTF-8", "LC_ALL=",
-                                      "LOCPATH=" + Variable("TEST_LOCALES"), Variable("WINE")};
+  std::vector<std::string> command = {"/usr/bin/env", "LANG=zh_CN.UTF-8",
+                                      "LC_ALL=", "LOCPATH=" + Variable("TEST_LOCALES"), Variable("WINE")};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -140,12 +141,9 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-const std::vector<std::string> kInstalled = {"README.txt",
-                                             "ca.pem",
-                                             "chengye-textbooks-cli.exe",
-                                             "chengye-textbooks.exe",
-                                             "chengye-textbooks.installed",
-                                             "uninstall.exe"};
+const std::vector<std::string> kInstalled = {
+    "README.txt",   "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe", "chengye-textbooks.installed",
+    "uninstall.exe"};
 
 // The user's own places, as the installed programs find them.
 struct UserPlaces {
