@@ -7,8 +7,7 @@ scripts=$1
 cores=$(nproc)
 failed=0
 # The level ("unset", "empty" or its value), then the expected build count
-# and `jobs_up_to 3`, each a number or "minN": N or the machine's cores when
-# it has fewer.
+# ("minN": N or the machine's cores when it has fewer) and `jobs_up_to 3`.
 least() { [[ $1 == min* ]] && echo $((${1#min} < cores ? ${1#min} : cores)) || echo "$1"; }
 while read -r level build three; do
   build=$(least "$build")
@@ -21,13 +20,13 @@ while read -r level build three; do
     failed=1
   fi
 done <<'CASES'
-unset min9999 min3
+unset min9999 3
 1 1 1
-2 min2 min2
-8 min8 min3
-empty min9999 min3
-four min9999 min3
-0 min9999 min3
+2 min2 2
+8 min8 3
+empty min9999 3
+four min9999 3
+0 min9999 3
 CASES
 # Every -j and core count goes through job-count.sh.
 if stray=$(grep -n -E 'nproc|-j ?[0-9]|-j"?\$\(nproc' "$scripts"/*.sh | grep -v '^[^:]*job-count\.sh:'); then
