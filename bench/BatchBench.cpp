@@ -33,20 +33,20 @@ std::string BookId(int k) { return "big-20mb-" + std::to_string(k); }
 
 double WindowRun(const std::string& host, const std::string& ca, const std::filesystem::path& folder) {
   TMainSettings settings;
-  settings.Places = DataPlacesFor(folder);
-  settings.CatalogueHost = host;
-  settings.ResourceHost = host;
-  settings.Fetch.ExtraCaBundle = ca;
-  settings.Seams.OpenDocument = [](const std::filesystem::path&, const TOpenEnded&) {};
+  settings.Window.Places = DataPlacesFor(folder);
+  settings.Window.CatalogueHost = host;
+  settings.Window.ResourceHost = host;
+  settings.Window.Fetch.ExtraCaBundle = ca;
+  settings.Desktop.OpenDocument = [](const std::filesystem::path&, const TOpenEnded&) {};
   TfrmMain window(settings);
   window.Timer1->stop();
   window.Timer1Timer();
-  window.TickAllListed();
+  window.Logic().TickAllListed();
   QElapsedTimer timer;
   timer.start();
-  error_report::Guard([&] { window.btnOpenClick(); });
+  window.btnOpenClick();
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  if (window.Ticks().Count() != 0) std::printf("  the window's run left books ticked: not a whole batch\n");
+  if (window.Logic().Ticks().Count() != 0) std::printf("  the window's run left books ticked: not a whole batch\n");
   return seconds;
 }
 

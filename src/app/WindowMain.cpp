@@ -25,7 +25,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
 
   // The certificate bundle ships beside the program.
   const std::filesystem::path folder = platform::ProgramFolder();
-  TMainSettings settings;
+  TWindowSettings settings;
   settings.Places = DataPlacesFor(folder);
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;

@@ -38,14 +38,15 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;
-  settings.Places = DataPlacesFor(folder);
-  settings.CatalogueHost = CatalogueHost;
-  settings.ResourceHost = ResourceHost;
-  settings.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
+  TWindowSettings& window = settings.Window;
+  window.Places = DataPlacesFor(folder);
+  window.CatalogueHost = CatalogueHost;
+  window.ResourceHost = ResourceHost;
+  window.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
   if (ServiceBesideProgram && !error_report::Guard([&] {
         const TServiceAddress service = ReadServiceBeside(folder);
-        settings.CatalogueHost = settings.ResourceHost = service.Host;
-        settings.Fetch.ExtraCaBundle = service.CaBundle;
+        window.CatalogueHost = window.ResourceHost = service.Host;
+        window.Fetch.ExtraCaBundle = service.CaBundle;
       }))
     return 1;
 

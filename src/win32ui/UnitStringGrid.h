@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "GridGeometry.h"
+#include "grid/CellStore.h"
 #include "grid/GridCellLook.h"
 
 class TStringGrid {
@@ -97,18 +99,13 @@ class TStringGrid {
   void ScrollTo(int topRow, int leftOffset);
   void UpdateScrollBars();
   int VisibleDataRows() const;
-  // Column and row under a point of the client area; -1 outside the cells.
-  POINT CellAt(int x, int y) const;
-  // The column whose right grid line lies under x in the header row, or -1.
-  int SizingColumnAt(int x, int y) const;
-  int ColumnLeft(int column) const;
-  int RowTop(int row) const;
+  TGridGeometry Geometry() const;
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   HFONT bold_ = nullptr;
   int glyphAscent_ = 0;
-  std::vector<std::vector<std::string>> cells_;  // [row][column]
+  TCellStore cells_;
   std::vector<int> colWidths_{64};
   int rowCount_ = 1;
   int rowHeight_ = 24;

@@ -32,9 +32,9 @@ std::unique_ptr<TBookTable> Term() {
 }
 
 TFilterSelection Pick(const char* stage, const char* subject, const char* edition) {
-  return cli::SelectItems(*cli::ItemNamed(filter_items::Stages(), stage),
-                          *cli::ItemNamed(filter_items::Subjects(), subject),
-                          *cli::ItemNamed(filter_items::Editions(), edition));
+  return filter_items::Selection(*cli::ItemNamed(filter_items::Stages(), stage),
+                                 *cli::ItemNamed(filter_items::Subjects(), subject),
+                                 *cli::ItemNamed(filter_items::Editions(), edition));
 }
 
 // Ticks follow the book, not its row: ticked under one filter, they count

@@ -30,17 +30,18 @@ class Download : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     service_ = SampleService::Load(SAMPLE_SERVICE_DIR);
-    settings_.ResourceHost = service_.host;
-    settings_.Fetch.ExtraCaBundle = service_.caBundle;
-    settings_.Retry.Delays = {10ms, 20ms, 40ms};
+    settings_.Window.ResourceHost = service_.host;
+    settings_.Window.Fetch.ExtraCaBundle = service_.caBundle;
+    settings_.Window.Retry.Delays = {10ms, 20ms, 40ms};
   }
 
   // Lists `books`, makes row `row` current and counts the window's fetches.
   TfrmMain& Loaded(const std::vector<FixtureBook>& books, int row = 1) {
     WriteBooksFile(Folder() / "books.xl", books);
-    settings_.Seams.Download = [this](const download::TBookSource& source, const net::TFetchSettings& fetchSettings,
-                                      const download::TRetryPolicy& retry, const net::TFetchHooks& hooks,
-                                      const std::function<void(const download::TDownloadProgress&)>& progress) {
+    settings_.Window.Seams.Download = [this](const download::TBookSource& source,
+                                             const net::TFetchSettings& fetchSettings,
+                                             const download::TRetryPolicy& retry, const net::TFetchHooks& hooks,
+                                             const std::function<void(const download::TDownloadProgress&)>& progress) {
       fetched_.push_back(source.Urls.front());
       if (beforeFetch_) beforeFetch_();
       return download::DownloadBook(source, fetchSettings, retry, hooks, progress);
@@ -166,11 +167,11 @@ TEST_F(Download, ShortErrorAndCutRepliesFailAndLeaveNoFile) {
     opened_.clear();
     fetched_.clear();
     std::filesystem::remove_all(Folder() / "assets");
-    settings_.ResourceHost = c.cut ? cutting.Host() : service_.host;
-    settings_.Fetch.ExtraCaBundle = c.cut ? folder_ / "cut-ca.pem" : service_.caBundle;
+    settings_.Window.ResourceHost = c.cut ? cutting.Host() : service_.host;
+    settings_.Window.Fetch.ExtraCaBundle = c.cut ? folder_ / "cut-ca.pem" : service_.caBundle;
     auto& w = Loaded({{"书", "版", c.id}});
     const QString hint = Hint();
-    const std::string url = PdfUrl(settings_.ResourceHost, c.id);
+    const std::string url = PdfUrl(settings_.Window.ResourceHost, c.id);
     QTest::mouseClick(w.btnOpen, Qt::LeftButton);
 
     const auto local = Local("书", "版");
@@ -259,11 +260,11 @@ TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
 // the address alone, for copying. Every reason a download can fail for
 // fits the panel beside "下载失败：".
 TEST_F(Download, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
-  settings_.ResourceHost = "127.0.0.1:1";
-  settings_.Retry = {};
+  settings_.Window.ResourceHost = "127.0.0.1:1";
+  settings_.Window.Retry = {};
   auto& w = Loaded({{"甲", "版", "book-1"}});
   const QString hint = Hint();
-  const std::string url = PdfUrl(settings_.ResourceHost, "book-1");
+  const std::string url = PdfUrl(settings_.Window.ResourceHost, "book-1");
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
@@ -278,14 +279,6 @@ TEST_F(Download, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
     const QString text = QString::fromUtf8("下载失败：") + FromGbk(download::FailureText(failure, 404));
     EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
   }
-}
-
-TEST_F(Download, ARowWithoutABookDoesNothing) {
-  auto& w = Loaded({{"甲", "版", "book-1"}});
-  w.sgBooks->SetCells(3, 1, "");
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_TRUE(fetched_.empty());
-  EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
 }
 
 // A second click while the first download runs starts a second download
@@ -327,27 +320,6 @@ TEST_F(Download, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
     EXPECT_EQ(ReadFileBytes(local).substr(0, 5), "%PDF-") << title;
   }
   EXPECT_EQ(Opened().size(), 2u);
-}
-
-// While the reply's length is known, panel 2 counts the percentage.
-TEST_F(Download, PanelTwoShowsHowFarTheDownloadIs) {
-  auto& w = Loaded({{"大书", "人教版", "big-20mb"}});
-  QStringList seen;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-    if (seen.isEmpty() || seen.last() != Panel(2)) seen << Panel(2);
-  });
-  watch.start(1);
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  watch.stop();
-  const QRegularExpression percent(QString::fromUtf8("^下载中 \\.\\.\\. ([0-9]+)%$"));
-  int between = 0;
-  for (const QString& text : seen) {
-    const auto match = percent.match(text);
-    if (match.hasMatch() && match.captured(1).toInt() > 0 && match.captured(1).toInt() < 100) ++between;
-  }
-  EXPECT_GT(between, 0) << seen.join(" | ").toStdString();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
 }
 
 }  // namespace

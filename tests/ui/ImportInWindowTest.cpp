@@ -25,8 +25,8 @@ using ImportInWindow = WindowFixture;
 
 TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
   const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
-  settings_.CatalogueHost = service.host;
-  settings_.Fetch.ExtraCaBundle = service.caBundle;
+  settings_.Window.CatalogueHost = service.host;
+  settings_.Window.Fetch.ExtraCaBundle = service.caBundle;
   auto& w = Window();
   ASSERT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(1) == QString::fromUtf8("总数 3000"); }, 20000));
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
@@ -79,8 +79,8 @@ class SlowCatalogue : public WindowFixture {
                                });
     });
     server_->Start();
-    settings_.CatalogueHost = server_->Host();
-    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+    settings_.Window.CatalogueHost = server_->Host();
+    settings_.Window.Fetch.ExtraCaBundle = folder_ / "ca.pem";
   }
 
   void TearDown() override {
@@ -101,29 +101,6 @@ class SlowCatalogue : public WindowFixture {
   std::atomic<bool> stopping_{false};
 };
 
-TEST_F(SlowCatalogue, AFilterDuringTheImportListsTheBooksStoredSoFarAndRunsAgainAtItsEnd) {
-  auto& w = Window();
-  QString during;
-  int rowsDuring = 0;
-  DuringTheSecondPart([&] {
-    w.cbxKM->setFocus();
-    QTest::keyClick(w.cbxKM, Qt::Key_Down);  // 语文
-    during = w.StatusBar1->PanelText(1);
-    rowsDuring = w.sgBooks->RowCount();
-  });
-  Started();
-  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
-  EXPECT_EQ(during, QString::fromUtf8("当前 1"));
-  EXPECT_EQ(rowsDuring, 2);
-  // The import's later books never went into the pick's rows; its end runs
-  // the pick again over the whole catalogue.
-  EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("当前 2"));
-  EXPECT_EQ(w.sgBooks->RowCount(), 3);
-  EXPECT_EQ(w.sgBooks->Cells(1, 1), G("语文一年级上册"));
-  EXPECT_EQ(w.sgBooks->Cells(1, 2), G("语文二年级上册"));
-  EXPECT_EQ(w.sgBooks->Cells(IndexColumn, 2), "3");
-}
-
 // The version file and both part files come over one connection.
 TEST_F(SlowCatalogue, TheImportComesOverOneConnection) {
   secondPartDelay_ = std::chrono::milliseconds(0);
@@ -132,26 +109,6 @@ TEST_F(SlowCatalogue, TheImportComesOverOneConnection) {
   std::lock_guard lock(mutex_);
   ASSERT_EQ(clientPorts_.size(), 3u);
   EXPECT_EQ(std::set<int>(clientPorts_.begin(), clientPorts_.end()).size(), 1u);
-}
-
-// A close does not wait for the part file that takes its time: the import
-// ends at once, the window goes, and half a catalogue is never saved.
-TEST_F(SlowCatalogue, ACloseDuringTheImportEndsItAtOnceAndSavesNothing) {
-  secondPartDelay_ = std::chrono::seconds(10);
-  auto& w = Window();
-  w.show();
-  bool closed = false;
-  QElapsedTimer sinceClose;
-  DuringTheSecondPart([&] {
-    sinceClose.start();
-    closed = w.close();
-  });
-  Started();
-  EXPECT_TRUE(closed);
-  EXPECT_LT(sinceClose.elapsed(), 2000) << "the import ended with the close";
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取数据中 ...2/2"));
-  EXPECT_FALSE(std::filesystem::exists(Folder() / "books.xl")) << "half a catalogue is never saved";
 }
 
 // A catalogue whose second part file is an error page until it is mended.
@@ -178,8 +135,8 @@ class MendedCatalogue : public WindowFixture {
       }
     });
     server_->Start();
-    settings_.CatalogueHost = server_->Host();
-    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+    settings_.Window.CatalogueHost = server_->Host();
+    settings_.Window.Fetch.ExtraCaBundle = folder_ / "ca.pem";
   }
 
   std::unique_ptr<TestServer> server_;

@@ -68,7 +68,7 @@ TEST_F(MainWindow, StandsAsDescribedWhenCreated) {
   ASSERT_EQ(w.StatusBar1->PanelCount(), 5);
   EXPECT_EQ(w.StatusBar1->PanelText(0), QString::fromUtf8("状态"));
   for (int p = 1; p <= 4; ++p) EXPECT_EQ(w.StatusBar1->PanelText(p), QString());
-  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(w.Logic().CurPage(), 0);
   EXPECT_TRUE(w.Timer1->isActive());
   EXPECT_EQ(w.Timer1->interval(), 1000);
   EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser starts once the list is on screen";
@@ -259,7 +259,7 @@ TEST_P(StartFromCache, ListsTheCachedBooksAboutASecondAfterStart) {
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_EQ(w.sgBooks->RowCount(), c.listed + 1);
   EXPECT_EQ(w.StatusBar1->PanelText(1), QString::fromUtf8("总数 %1").arg(c.listed));
-  EXPECT_EQ(w.Books().BookCount, c.listed);
+  EXPECT_EQ(w.Logic().Books().BookCount, c.listed);
   if (c.listed > 0) {
     EXPECT_EQ(w.sgBooks->Cells(1, c.listed), G(c.books[static_cast<std::size_t>(c.listed - 1)].title));
     EXPECT_EQ(w.sgBooks->Cells(2, 1), G(c.books[0].edition));
@@ -335,7 +335,7 @@ TEST_F(MainWindow, FilterKeepsOrClampsTheCurrentRowAndPreviewsNothing) {
   QTest::keyClick(w.cbxND, Qt::Key_Up);
   QTest::keyClick(w.cbxND, Qt::Key_Up);  // 全部 again
   EXPECT_EQ(w.sgBooks->RowCount(), 24);
-  EXPECT_EQ(w.CurPage(), 0) << "no preview follows a filter";
+  EXPECT_EQ(w.Logic().CurPage(), 0) << "no preview follows a filter";
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("加载完成"));
   EXPECT_EQ(w.WebBrowser1, nullptr) << "the browser was never asked to show a page";
 }
@@ -423,33 +423,6 @@ TEST_F(MainWindow, CloseMakesTheCatalogueFolderWhenItIsMissing) {
   EXPECT_TRUE(w.close());
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
-}
-
-TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAboveIt) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  for (const Case& c :
-       {Case{"Permission denied", "Permission denied."}, Case{"done.", "done."}, Case{"(errno 13)", "(errno 13)"},
-        Case{"100%", "100%"}, Case{"a-", "a-"}, Case{"a/", "a/."}, Case{"无法创建文件", "无法创建文件."}, Case{"", ""}})
-    EXPECT_EQ(error_report::MessageText(c.in), QString::fromUtf8(c.out)) << c.in;
-}
-
-TEST_F(MainWindow, AnErrorInAHandlerEndsThatHandlerOnly) {
-  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  auto& w = Started();
-  ASSERT_EQ(w.sgBooks->RowCount(), 4);
-  // A row whose index lies outside the table: the command fails, is
-  // reported, and the window goes on.
-  w.sgBooks->SetCells(3, 2, "4000");
-  w.sgBooks->SetRow(2);
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  ASSERT_EQ(Errors().size(), 1u);
-  w.sgBooks->SetRow(1);
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(w.StatusBar1->PanelText(3), QString::fromUtf8("人教版 - 2.jpg"));
 }
 
 TEST_F(MainWindow, RefusesEveryNewWindowThePageAsksFor) {

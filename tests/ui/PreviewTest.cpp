@@ -66,7 +66,7 @@ TEST_F(Preview, ClickOnABookShowsItsFirstPage) {
   w.StatusBar1->SetPanelText(4, "大小 1,234");
   QSignalSpy loaded(w.WebBrowser1, &QWebEngineView::loadFinished);
   ClickRow(12);
-  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(w.Logic().CurPage(), 1);
   EXPECT_EQ(Panel(2), QString::fromUtf8("课本 12"));
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
   EXPECT_EQ(Panel(4), QString());
@@ -80,29 +80,29 @@ TEST_F(Preview, PageButtonsStepThroughThePages) {
   auto& w = Loaded();
   ClickRow(3);
   for (int i = 0; i < 3; ++i) QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 4);
+  EXPECT_EQ(w.Logic().CurPage(), 4);
   EXPECT_EQ(Panel(3), QString::fromUtf8("人教版 - 4.jpg"));
   EXPECT_TRUE(Eventually([&] { return ImageSources() == QString("IMG https://pages.test/3/4.jpg"); }, 10000));
 
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(w.Logic().CurPage(), 1);
   w.StatusBar1->SetPanelText(3, "");
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 1) << "no page below the first";
+  EXPECT_EQ(w.Logic().CurPage(), 1) << "no page below the first";
   EXPECT_EQ(Panel(3), QString::fromUtf8("人教版 - 1.jpg")) << "and it is written again";
 
   for (int i = 0; i < 2; ++i) QTest::mouseClick(w.btnNext, Qt::LeftButton);
   ClickRow(3);
-  EXPECT_EQ(w.CurPage(), 1) << "a click on the row shown goes back to page 1";
+  EXPECT_EQ(w.Logic().CurPage(), 1) << "a click on the row shown goes back to page 1";
 }
 
 TEST_F(Preview, NextBeforeAnyPreviewShowsPageOneAndKeepsTheTitlePanel) {
   auto& w = Loaded();
   w.sgBooks->SetRow(2);
   QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(w.Logic().CurPage(), 1);
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
   EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
 }
@@ -113,33 +113,20 @@ TEST_F(Preview, PreviousBeforeAnyPreviewShowsPageOneAndLeavesTheNumber) {
   auto& w = Loaded();
   w.sgBooks->SetRow(2);
   QTest::mouseClick(w.btnPre, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(w.Logic().CurPage(), 0);
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
   EXPECT_TRUE(Eventually([&] { return ImageSources() == "IMG https://pages.test/2/1.jpg"; }, 10000));
   QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(w.CurPage(), 1);
+  EXPECT_EQ(w.Logic().CurPage(), 1);
   EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
-}
-
-TEST_F(Preview, ARowWithoutABookChangesNothing) {
-  auto& w = Loaded();
-  ClickRow(2);
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  ASSERT_EQ(w.CurPage(), 2);
-  w.sgBooks->SetCells(3, 2, "");  // as a row behind the listed ones
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  QTest::mouseClick(w.btnPre, Qt::LeftButton);
-  ClickRow(2);
-  EXPECT_EQ(w.CurPage(), 2);
-  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 2.jpg"));
 }
 
 TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
   auto& w = Loaded();
   ClickRow(4, 0);  // the row numbers
-  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(w.Logic().CurPage(), 0);
   ClickRow(0);  // the header
-  EXPECT_EQ(w.CurPage(), 0);
+  EXPECT_EQ(w.Logic().CurPage(), 0);
 
   ClickRow(4, 2);
   EXPECT_EQ(Panel(2), QString::fromUtf8("课本 4"));

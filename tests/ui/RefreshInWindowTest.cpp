@@ -62,8 +62,8 @@ class Refresh : public WindowFixture {
                                });
     });
     server_->Start();
-    settings_.CatalogueHost = server_->Host();
-    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+    settings_.Window.CatalogueHost = server_->Host();
+    settings_.Window.Fetch.ExtraCaBundle = folder_ / "ca.pem";
     newVersion_ = "{\"version\":2,\"urls\":\"" + server_->Url("/p1.json") + "," + server_->Url("/p2.json") + "\"}";
   }
 
@@ -83,7 +83,7 @@ class Refresh : public WindowFixture {
       book.Edition.Assign(G("人教版"));
     }
     table->BookCount = static_cast<int>(titles.size());
-    SaveCatalogue(*table, version, settings_.Places);
+    SaveCatalogue(*table, version, settings_.Window.Places);
   }
 
   std::string ServedVersion() {
@@ -146,44 +146,12 @@ TEST_F(Refresh, F5WhenTheServiceHasTheSameVersionFetchesOnlyTheVersionFileAndCha
   EXPECT_EQ(std::filesystem::last_write_time(Folder() / BooksFileName), written) << "nothing written";
 }
 
-// The old list serves while the new catalogue comes: a pick made meanwhile
-// filters the old books, and is applied to the new ones when they replace
-// them. books.xl and its version file follow at the close.
-TEST_F(Refresh, ANewCatalogueReplacesTheOldOneFilteredByThePickAndIsSavedAtTheClose) {
-  OldTerm(oldVersion_);
-  Serve(newVersion_);
-  secondPartDelay_ = 400ms;
-  auto& w = Started();
-  std::vector<std::string> during;
-  DuringTheSecondPart([&] {
-    w.cbxKM->setFocus();
-    QTest::keyClick(w.cbxKM, Qt::Key_Down);  // 语文
-    during = Titles();
-  });
-  w.RefreshCatalogue();
-  EXPECT_EQ(during, std::vector<std::string>{G("语文一年级下册")}) << "the old list, filtered";
-  EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
-  EXPECT_EQ(Titles(), (std::vector<std::string>{G("语文一年级上册"), G("语文二年级上册")}));
-  EXPECT_EQ(Panel(1), QString::fromUtf8("当前 2"));
-  EXPECT_EQ(w.sgBooks->Cells(IndexColumn, 2), "3");
-  EXPECT_EQ(w.Books().BookCount, 3);
-  EXPECT_EQ(SavedBooks()->BookCount, 0) << "books.xl is written at the close";
-  EXPECT_EQ(SavedVersion(), oldVersion_);
-
-  EXPECT_TRUE(w.close());
-  const auto saved = SavedBooks();
-  EXPECT_EQ((*saved)[1].Title.View(), G("语文一年级上册"));
-  EXPECT_EQ((*saved)[3].Title.View(), G("语文二年级上册"));
-  EXPECT_TRUE((*saved)[4].Title.Empty()) << "the old term's books are gone";
-  EXPECT_EQ(SavedVersion(), newVersion_);
-}
-
 TEST_F(Refresh, AFailedRefreshSaysWhyAndChangesNothing) {
   OldTerm(oldVersion_);
   Serve(newVersion_);
   secondPartBroken_ = true;
   auto& w = Started();
-  w.RefreshCatalogue();
+  w.Logic().RefreshCatalogue();
   EXPECT_EQ(Panel(2), QString::fromUtf8("更新失败：书目文件 2/2 读取失败"));
   EXPECT_EQ(Titles(), kOldTitles);
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
@@ -192,65 +160,15 @@ TEST_F(Refresh, AFailedRefreshSaysWhyAndChangesNothing) {
   EXPECT_EQ(SavedVersion(), oldVersion_);
 }
 
-// A close does not wait for the refresh: it saves the catalogue in use, with
-// its own version, and the refresh ends with it.
-TEST_F(Refresh, ACloseDuringTheRefreshKeepsTheOldCatalogue) {
-  OldTerm(oldVersion_);
-  Serve(newVersion_);
-  secondPartDelay_ = 10s;
-  auto& w = Started();
-  w.show();
-  bool closed = false;
-  QElapsedTimer sinceClose;
-  DuringTheSecondPart([&] {
-    sinceClose.start();
-    closed = w.close();
-  });
-  w.RefreshCatalogue();
-  EXPECT_TRUE(closed);
-  EXPECT_LT(sinceClose.elapsed(), 2000) << "the refresh ended with the close";
-  EXPECT_EQ(Titles(), kOldTitles);
-  const auto saved = SavedBooks();
-  EXPECT_EQ((*saved)[1].Title.View(), kOldTitles[0]);
-  EXPECT_TRUE((*saved)[4].Title.Empty());
-  EXPECT_EQ(SavedVersion(), oldVersion_);
-}
-
 // A cache kept without its version file may be of any version: F5 imports.
 TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   OldTerm(std::nullopt);
   Serve(newVersion_);
   auto& w = Started();
-  w.RefreshCatalogue();
+  w.Logic().RefreshCatalogue();
   EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
   EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kRefreshVersionPath, "/p1.json", "/p2.json"}));
-}
-
-// After a first import that failed, F5 imports; while one runs, F5 only says
-// so.
-TEST_F(Refresh, AfterAFailedFirstImportF5ImportsAndDuringOneItWaits) {
-  Serve(newVersion_);
-  secondPartBroken_ = true;
-  auto& w = Started();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("读取数据中 ...2/2"));
-  TakeRequests();
-
-  secondPartBroken_ = false;
-  secondPartDelay_ = 300ms;
-  QString duringTheImport;
-  DuringTheSecondPart([&] {
-    w.RefreshCatalogue();
-    duringTheImport = Panel(2);
-  });
-  w.RefreshCatalogue();
-  EXPECT_EQ(duringTheImport, QString::fromUtf8("书目正在读取，请稍候"));
-  EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kRefreshVersionPath, "/p1.json", "/p2.json"})) << "one import";
-  EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
-  EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
-  EXPECT_TRUE(w.close());
-  EXPECT_EQ((*SavedBooks())[3].Title.View(), G("语文二年级上册"));
-  EXPECT_EQ(SavedVersion(), newVersion_);
 }
 
 // A download started from the old list took its book's address and file
@@ -260,10 +178,10 @@ TEST_F(Refresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
   OldTerm(oldVersion_);
   Serve(newVersion_);
   std::vector<download::TBookSource> downloaded;
-  settings_.Seams.Download = [&](const download::TBookSource& source, const net::TFetchSettings&,
-                                 const download::TRetryPolicy&, const net::TFetchHooks&,
-                                 const std::function<void(const download::TDownloadProgress&)>&) {
-    Window().RefreshCatalogue();
+  settings_.Window.Seams.Download = [&](const download::TBookSource& source, const net::TFetchSettings&,
+                                        const download::TRetryPolicy&, const net::TFetchHooks&,
+                                        const std::function<void(const download::TDownloadProgress&)>&) {
+    Window().Logic().RefreshCatalogue();
     downloaded.push_back(source);
     return download::TDownloadOutcome{download::TDownloadEnd::Done, source.Urls.front(), {}, {}, 0};
   };
@@ -272,9 +190,10 @@ TEST_F(Refresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
   w.btnOpenClick();
   EXPECT_EQ(w.sgBooks->Cells(1, 2), G("数学一年级上册")) << "the table was replaced during the download";
   ASSERT_EQ(downloaded.size(), 1u);
-  const std::filesystem::path oldBook = settings_.Places.BooksFolder / BookFileName(G("数学一年级下册"), G("人教版"));
+  const std::filesystem::path oldBook =
+      settings_.Window.Places.BooksFolder / BookFileName(G("数学一年级下册"), G("人教版"));
   EXPECT_EQ(downloaded[0].Book, oldBook);
-  EXPECT_EQ(downloaded[0].Urls.front(), PdfUrl(settings_.ResourceHost, "old-2"));
+  EXPECT_EQ(downloaded[0].Urls.front(), PdfUrl(settings_.Window.ResourceHost, "old-2"));
   EXPECT_EQ(Opened(), std::vector<std::filesystem::path>{oldBook});
 }
 

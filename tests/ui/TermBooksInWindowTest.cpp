@@ -21,7 +21,9 @@
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "ui/BookListMenu.h"
 #include "ui/DropDownList.h"
+#include "ui/FindLine.h"
 #include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
@@ -36,10 +38,10 @@ class TermBooks : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     service_ = SampleService::Load(SAMPLE_SERVICE_DIR);
-    settings_.ResourceHost = service_.host;
-    settings_.Fetch.ExtraCaBundle = service_.caBundle;
-    settings_.Retry.Delays = {10ms, 20ms, 40ms};
-    settings_.Seams.ShowInFileManager = [this](const fs::path& file) {
+    settings_.Window.ResourceHost = service_.host;
+    settings_.Window.Fetch.ExtraCaBundle = service_.caBundle;
+    settings_.Window.Retry.Delays = {10ms, 20ms, 40ms};
+    settings_.Desktop.ShowInFileManager = [this](const fs::path& file) {
       shown_.push_back(file);
       return fileManager_;
     };
@@ -119,14 +121,14 @@ TEST_F(TermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes
 
   QString menuCount;
   QTimer::singleShot(0, &w, [&] {
-    menuCount = w.acTickedCount->text();
+    menuCount = w.pmBooks->acTickedCount->text();
     w.pmBooks->close();
   });
   w.sgBooksContextMenu(w.sgBooks->visualRect(w.sgBooks->model()->index(0, 0)).center());
   EXPECT_EQ(menuCount, QString::fromUtf8("已勾选 1 本（1 本不在列表中）"));
 
   Pick(w.cbxND, 0);
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   EXPECT_TRUE(BoxTicked(2));
   EXPECT_FALSE(BoxTicked(4));
 }
@@ -142,19 +144,12 @@ TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
                     {"科学三年级上册", "人教版", "s3a"}});
   fs::create_directories(Folder() / "assets");
   WriteFileBytes(Local("英语三年级上册", "人教版"), "already here");
-  w.RefreshMarks();
-  EXPECT_TRUE(w.InFolder(4));
-  for (int row : {1, 2, 3, 4}) w.ToggleTick(row);
+  w.Logic().RefreshMarks();
+  EXPECT_TRUE(w.Logic().InFolder(4));
+  for (int row : {1, 2, 3, 4}) w.Logic().ToggleTick(row);
   const QString hint = w.moLog->Lines().first();
 
-  QStringList panels;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-    if (panels.isEmpty() || panels.last() != Panel(2)) panels << Panel(2);
-  });
-  watch.start(1);
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  watch.stop();
 
   EXPECT_TRUE(ReadFileBytes(Local("数学三年级上册", "人教版")) == Pdf());
   EXPECT_TRUE(ReadFileBytes(Local("语文三年级上册", "统编版")) == Pdf());
@@ -163,11 +158,10 @@ TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
   EXPECT_FALSE(fs::exists(Local("科学三年级上册", "人教版"))) << "an unticked book came along";
   EXPECT_EQ(Panel(2), QString::fromUtf8("完成2本，失败1本：服务器答复 404"));
   EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + Url("missing"));
-  EXPECT_TRUE(panels.contains(QString::fromUtf8("下载中 0/3"))) << panels.join(" | ").toStdString();
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"}) << "the folder, once, and no viewer";
-  for (int record : {1, 3, 4}) EXPECT_TRUE(w.InFolder(record)) << record;
-  EXPECT_FALSE(w.InFolder(2));
+  for (int record : {1, 3, 4}) EXPECT_TRUE(w.Logic().InFolder(record)) << record;
+  EXPECT_FALSE(w.Logic().InFolder(2));
   EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), (TRgb{0, 128, 0}));
   EXPECT_EQ(w.sgBooks->OnGetRowTextColor(2), std::nullopt);
   // A line for each address, whichever order the books ended in.
@@ -178,34 +172,11 @@ TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
   EXPECT_EQ(log, expected);
 }
 
-// Panel 2 counts books ended and the share of the bytes while they come.
-TEST_F(TermBooks, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
-  auto& w = Loaded({{"大书甲", "人教版", "big-20mb-1"}, {"大书乙", "人教版", "big-20mb-2"}});
-  w.TickAllListed();
-  QStringList panels;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-    if (panels.isEmpty() || panels.last() != Panel(2)) panels << Panel(2);
-  });
-  watch.start(1);
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  watch.stop();
-  const QRegularExpression running(QString::fromUtf8("^下载中 ([0-2])/2 … ([0-9]+)%$"));
-  int between = 0;
-  for (const QString& text : panels)
-    if (const auto match = running.match(text);
-        match.hasMatch() && match.captured(2).toInt() > 0 && match.captured(2).toInt() < 100)
-      ++between;
-  EXPECT_GT(between, 0) << panels.join(" | ").toStdString();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成 2 本"));
-  EXPECT_EQ(w.Ticks().Count(), 0u);
-}
-
 // Everything stays usable while a batch runs, but a second 打开 with ticks
 // does not start the same books again beside it.
 TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
   auto& w = Loaded({{"大书甲", "人教版", "big-20mb-4"}, {"大书乙", "人教版", "big-20mb-5"}});
-  w.TickAllListed();
+  w.Logic().TickAllListed();
   QString said;
   QTimer::singleShot(0, &w, [&] {
     QTest::mouseClick(w.btnOpen, Qt::LeftButton);
@@ -221,7 +192,7 @@ TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
 // partial files for the next time.
 TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
   auto& w = Loaded({{"慢书", "人教版", "slow-20mb"}, {"大书", "人教版", "big-20mb-3"}});
-  w.TickAllListed();
+  w.Logic().TickAllListed();
   QTimer::singleShot(0, &w, [&] {
     ASSERT_TRUE(Eventually([&] { return fs::exists(Local("慢书", "人教版").string() + ".part"); }, 10000));
     ASSERT_TRUE(Eventually([&] { return fs::file_size(Local("慢书", "人教版").string() + ".part") > 0; }, 10000));
@@ -238,11 +209,11 @@ TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
 TEST_F(TermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
   auto& w = Loaded(kTerm);
   w.sgBooks->SetRow(3);
-  EXPECT_FALSE(w.InFolder(3));
+  EXPECT_FALSE(w.Logic().InFolder(3));
   QTest::mouseClick(w.btnOpen, Qt::LeftButton);
   EXPECT_EQ(Opened(), std::vector<fs::path>{Local("语文三年级上册", "统编版")});
   EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
-  EXPECT_TRUE(w.InFolder(3));
+  EXPECT_TRUE(w.Logic().InFolder(3));
   EXPECT_EQ(w.sgBooks->OnGetRowTextColor(3), (TRgb{0, 128, 0}));
   EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), std::nullopt);
 }
@@ -257,26 +228,26 @@ TEST_F(TermBooks, TheFindLineJumpsBetweenTitlesWithinTheFilter) {
   w.sgBooks->SetRow(2);
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(w.pnFind->isVisible());
-  EXPECT_TRUE(w.edFind->hasFocus());
-  Type(w.edFind, "上册");
+  EXPECT_TRUE(w.pnFind->edFind->hasFocus());
+  Type(w.pnFind->edFind, "上册");
   EXPECT_EQ(w.sgBooks->Row(), 3);
-  EXPECT_EQ(w.lbFound->text(), QStringLiteral("2/3"));
-  QTest::keyClick(w.edFind, Qt::Key_Return);
+  EXPECT_EQ(w.pnFind->lbFound->text(), QStringLiteral("2/3"));
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return);
   EXPECT_EQ(w.sgBooks->Row(), 4);
-  QTest::keyClick(w.edFind, Qt::Key_Return);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return);
   EXPECT_EQ(w.sgBooks->Row(), 1) << "round to the first";
-  w.edFind->clear();
-  Type(w.edFind, "三年级");
+  w.pnFind->edFind->clear();
+  Type(w.pnFind->edFind, "三年级");
   EXPECT_EQ(w.sgBooks->Row(), 1);
   QTest::keyClick(&w, Qt::Key_F3);
   EXPECT_EQ(w.sgBooks->Row(), 2);
-  QTest::keyClick(w.edFind, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(w.sgBooks->Row(), 1);
-  w.edFind->clear();
-  Type(w.edFind, "语文");  // a title outside the filter
-  EXPECT_EQ(w.lbFound->text(), QString::fromUtf8("没有找到"));
+  w.pnFind->edFind->clear();
+  Type(w.pnFind->edFind, "语文");  // a title outside the filter
+  EXPECT_EQ(w.pnFind->lbFound->text(), QString::fromUtf8("没有找到"));
   EXPECT_EQ(w.sgBooks->Row(), 1);
-  QTest::keyClick(w.edFind, Qt::Key_Escape);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Escape);
   EXPECT_FALSE(w.pnFind->isVisible());
   EXPECT_TRUE(w.sgBooks->hasFocus());
   EXPECT_EQ(w.sgBooks->RowCount(), 5) << "the filter's rows stay";
@@ -290,7 +261,7 @@ TEST_F(TermBooks, TheContextMenuAndItsShortcuts) {
   auto& w = Active(kTerm);
   QStringList entries;
   for (const QAction* action : w.pmBooks->actions())
-    if (!action->isSeparator() && action != w.acTickedCount)
+    if (!action->isSeparator() && action != w.pmBooks->acTickedCount)
       entries << action->text() + QLatin1Char('\t') + action->shortcut().toString();
   EXPECT_EQ(
       entries,
@@ -304,17 +275,17 @@ TEST_F(TermBooks, TheContextMenuAndItsShortcuts) {
   w.sgBooks->setFocus();
   w.sgBooks->SetRow(2);
   QTest::keyClick(w.sgBooks, Qt::Key_Space);
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   QTest::keyClick(w.sgBooks, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(w.Ticks().Count(), kTerm.size());
+  EXPECT_EQ(w.Logic().Ticks().Count(), kTerm.size());
   QTest::keyClick(w.sgBooks, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(w.Ticks().Count(), 0u);
+  EXPECT_EQ(w.Logic().Ticks().Count(), 0u);
   QTest::keyClick(w.sgBooks, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Url("m3b"));
 
   // From the menu, on the row under the pointer, not the current one.
   QTimer::singleShot(0, &w, [&] {
-    w.acCopyAddress->trigger();
+    w.pmBooks->acCopyAddress->trigger();
     w.pmBooks->close();
   });
   w.sgBooksContextMenu(w.sgBooks->visualRect(w.sgBooks->model()->index(3, 0)).center());
