@@ -35,7 +35,7 @@ phase "clang-tidy over the Windows code"
 # the other flavour lacks std::mutex).
 CONFIGURE_ONLY=1 BUILD_DIR=$lint/tidy-windows "$root/scripts/build-windows.sh" -DCMAKE_UNITY_BUILD=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF
-run-clang-tidy-22 -p "$lint/tidy-windows" -quiet -j"$(nproc)" -extra-arg=--target=x86_64-w64-mingw32 \
+run-clang-tidy-22 -p "$lint/tidy-windows" -quiet -j"$build_jobs" -extra-arg=--target=x86_64-w64-mingw32 \
   "$root/src/(win32ui|platform/win32)/.*\.cpp\$" >"$lint/clang-tidy-windows.log" 2>&1 ||
   { grep -E '(warning|error):' "$lint/clang-tidy-windows.log" || tail -n 50 "$lint/clang-tidy-windows.log"; failed=1; }
 
