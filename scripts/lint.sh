@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/test-trees.sh"
+source "$root/scripts/job-count.sh"
 lint=${LINT_BUILD_DIR:-$root/build-lint}
 
 "$root/scripts/install-deps.sh"
@@ -24,7 +25,7 @@ phase clang-tidy
 cmake -S "$root" -B "$lint/tidy" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=OFF >/dev/null
 failed=0
-run-clang-tidy-22 -p "$lint/tidy" -quiet -j"$(nproc)" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
+run-clang-tidy-22 -p "$lint/tidy" -quiet -j"$build_jobs" "$root/src/.*\.cpp\$" >"$lint/clang-tidy.log" 2>&1 ||
   { grep -E '(warning|error):' "$lint/clang-tidy.log" || tail -n 50 "$lint/clang-tidy.log"; failed=1; }
 
 phase "clang-tidy over the Windows code"
@@ -34,7 +35,7 @@ phase "clang-tidy over the Windows code"
 # the other flavour lacks std::mutex).
 CONFIGURE_ONLY=1 BUILD_DIR=$lint/tidy-windows "$root/scripts/build-windows.sh" -DCMAKE_UNITY_BUILD=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF
-run-clang-tidy-22 -p "$lint/tidy-windows" -quiet -j"$(nproc)" -extra-arg=--target=x86_64-w64-mingw32 \
+run-clang-tidy-22 -p "$lint/tidy-windows" -quiet -j"$build_jobs" -extra-arg=--target=x86_64-w64-mingw32 \
   "$root/src/(win32ui|platform/win32)/.*\.cpp\$" >"$lint/clang-tidy-windows.log" 2>&1 ||
   { grep -E '(warning|error):' "$lint/clang-tidy-windows.log" || tail -n 50 "$lint/clang-tidy-windows.log"; failed=1; }
 

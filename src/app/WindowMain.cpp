@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "BuildSettings.h"
+#include "CaBundlePlace.h"
 #include "ServiceBeside.h"
 #include "platform/ProgramFolder.h"
 #include "win32ui/ErrorBox.h"
@@ -22,14 +23,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   InitCommonControlsEx(&controls);
   curl_global_init(CURL_GLOBAL_DEFAULT);
 
-  // A certificate bundle named without a folder lies beside the program.
+  // The certificate bundle ships beside the program.
   const std::filesystem::path folder = platform::ProgramFolder();
   TWindowSettings settings;
   settings.Places = DataPlacesFor(folder);
   settings.CatalogueHost = CatalogueHost;
   settings.ResourceHost = ResourceHost;
-  if (*CaBundle != '\0')
-    settings.Fetch.ExtraCaBundle = folder / std::filesystem::path(reinterpret_cast<const char8_t*>(CaBundle));
+  settings.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
   int status = 0;
   if (ServiceBesideProgram && !error_box::Guard([&] {
         const TServiceAddress service = ReadServiceBeside(folder);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "BuildSettings.h"
+#include "CaBundlePlace.h"
 #include "ServiceBeside.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   window.Places = DataPlacesFor(folder);
   window.CatalogueHost = CatalogueHost;
   window.ResourceHost = ResourceHost;
-  window.Fetch.ExtraCaBundle = CaBundle;
+  window.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
   if (ServiceBesideProgram && !error_report::Guard([&] {
         const TServiceAddress service = ReadServiceBeside(folder);
         window.CatalogueHost = window.ResourceHost = service.Host;

@@ -28,6 +28,19 @@ std::variant<std::vector<int>, TArgumentError> Chosen(const TBookTable& books, c
 // The command itself; RunCli looks at standard output once it is done.
 int RunCommand(const std::string& program, int argc, const char* const* argv, const TCliContext& context,
                std::ostream& out, std::ostream& err) {
+  // Double-clicked, with nothing to do: the help, kept on the screen until
+  // the user has read it, instead of one line in a window that closes at
+  // once.
+  if (argc <= 1 && context.ConsoleOfItsOwn) {
+    const char* const helpArguments[] = {argc > 0 ? argv[0] : "chengye-textbooks-cli", "--help", nullptr};
+    out << std::get<THelpRequest>(ParseCliArguments(2, helpArguments)).Text << '
+'
+        << "这是命令行程序，请在命令提示符或 PowerShell 中运行。按任意键关闭此窗口…" << std::flush;
+    context.WaitForKeyPress();
+    out << '
+';
+    return ExitDone;
+  }
   const TParsedArguments parsed = ParseCliArguments(argc, argv);
   if (const auto* help = std::get_if<THelpRequest>(&parsed)) {
     out << help->Text;
