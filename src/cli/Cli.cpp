@@ -33,12 +33,10 @@ int RunCommand(const std::string& program, int argc, const char* const* argv, co
   // once.
   if (argc <= 1 && context.ConsoleOfItsOwn) {
     const char* const helpArguments[] = {argc > 0 ? argv[0] : "chengye-textbooks-cli", "--help", nullptr};
-    out << std::get<THelpRequest>(ParseCliArguments(2, helpArguments)).Text << '
-'
+    out << std::get<THelpRequest>(ParseCliArguments(2, helpArguments)).Text << '\n'
         << "这是命令行程序，请在命令提示符或 PowerShell 中运行。按任意键关闭此窗口…" << std::flush;
     context.WaitForKeyPress();
-    out << '
-';
+    out << '\n';
     return ExitDone;
   }
   const TParsedArguments parsed = ParseCliArguments(argc, argv);
