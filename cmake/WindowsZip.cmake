@@ -55,6 +55,14 @@ function(windows_readme out ca_bundle)
   set(${out} ${readme} PARENT_SCOPE)
 endfunction()
 
+# windows_licence(out)
+# The licence as LICENSE.txt, with Notepad's line ends; its path in `out`.
+function(windows_licence out)
+  set(licence ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${licence} @ONLY NEWLINE_STYLE CRLF)
+  set(${out} ${licence} PARENT_SCOPE)
+endfunction()
+
 # add_windows_setup(target SETUP file VERSION version FILES file... [DEPENDS ...] [ALL])
 # A target that makes the setup SETUP (cmake/PackSetup.cmake,
 # data/windows/setup.nsi) of FILES: the window, the companion and what

@@ -125,8 +125,8 @@ std::vector<std::string> Transfers() {
 // build's compiler.
 TEST(Zip, HoldsTheProgramsTheirAuthorityAndAReadmeOnly) {
   const ProgramFolder folder;
-  EXPECT_EQ(folder.Files(),
-            (std::vector<std::string>{"README.txt", "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "ca.pem",
+                                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
 }
 
 // The readme says, in Chinese, for Notepad (UTF-8 with its mark, lines
@@ -239,7 +239,7 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
   // Each records its address in a hidden file beside it.
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{
-                "README.txt", "assets", "assets/数学七年级上册__人教版.pdf",
+                "LICENSE.txt", "README.txt", "assets", "assets/数学七年级上册__人教版.pdf",
                 "assets/数学七年级上册__人教版.pdf.chengye-attributes", "assets/英语七年级上册_外研社版.pdf",
                 "assets/英语七年级上册_外研社版.pdf.chengye-attributes", "assets/语文七年级上册_人教版.pdf",
                 "assets/语文七年级上册_人教版.pdf.chengye-attributes", "books.xl", "ca.pem",
@@ -269,7 +269,7 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(Has(first.Err(), "已中断：完成 0 本，跳过 0 本，失败 0 本，未完成 3 本")) << first.Err();
   const std::uintmax_t kept[] = {folder.SizeOf(part(0)), folder.SizeOf(part(1))};
   EXPECT_EQ(folder.Files(),
-            (std::vector<std::string>{"README.txt", "assets", "assets/" + names[0] + ".part",
+            (std::vector<std::string>{"LICENSE.txt", "README.txt", "assets", "assets/" + names[0] + ".part",
                                       "assets/" + names[0] + ".part.chengye-attributes", "assets/" + names[1] + ".part",
                                       "assets/" + names[1] + ".part.chengye-attributes", "books.xl", "ca.pem",
                                       "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
@@ -282,8 +282,8 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) == Served("assets_document/size-9999.pkg/pdf.pdf"));
-  EXPECT_EQ(folder.Files().size(), 12u)
-      << "no partial file is left: three books, each with its address beside it, and the zip's four files";
+  EXPECT_EQ(folder.Files().size(), 13u)
+      << "no partial file is left: three books, each with its address beside it, and the zip's five files";
 
   // Each book's rest, from exactly where its partial file ended, and never
   // the whole book again. The cut requests' lines may come late, when nginx
@@ -333,8 +333,8 @@ TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
   EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), ReadFileBytes(served / "version/data_version.json"));
 
   EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"README.txt", "books.xl", "books.xl.version", "ca.pem",
-                                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.version",
+                                                      "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
       << "no attributes of the saves' temporaries stay";
 }
 

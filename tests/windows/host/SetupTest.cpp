@@ -141,9 +141,13 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-const std::vector<std::string> kInstalled = {
-    "README.txt",   "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe", "chengye-textbooks.installed",
-    "uninstall.exe"};
+const std::vector<std::string> kInstalled = {"LICENSE.txt",
+                                             "README.txt",
+                                             "ca.pem",
+                                             "chengye-textbooks-cli.exe",
+                                             "chengye-textbooks.exe",
+                                             "chengye-textbooks.installed",
+                                             "uninstall.exe"};
 
 // The user's own places, as the installed programs find them.
 struct UserPlaces {
