@@ -65,8 +65,12 @@ void TBookWindow::RefreshCatalogue() {
   state_->Guard([this] { catalogue_.Refresh(); });
 }
 void TBookWindow::WindowActivated() {
-  if (state_->Loading || state_->Closing) return;
-  state_->Guard([this] { marks_.Refresh(); });
+  TWindowState& s = *state_;
+  if (s.Loading || s.Closing || s.StartupPending) return;
+  s.Guard([&] {
+    if (s.Waiting == 0 && !s.BatchRunning) catalogue_.TakeNewerCache();
+    marks_.Refresh();
+  });
 }
 void TBookWindow::ToggleTick(int row) {
   state_->Guard([this, row] { marks_.Toggle(row); });

@@ -17,14 +17,17 @@ void TCatalogueCommands::StartupLoad() {
   const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
     return FetchCatalogueFile(url, padding, connection);
   };
+  const std::filesystem::path& folder = s_.Settings.Places.CatalogueFolder;
+  s_.CacheSeen = ReadCacheStamp(folder);
   TStartupLoad load = RunStartupLoad(
-      *s_.Books, s_.Settings.Places.CatalogueFolder,
+      *s_.Books, folder,
       [&](const TLoadEvents& events) { return ImportCatalogue(*s_.Books, s_.Settings.CatalogueHost, fetch, events); },
       s_.Listing.LoadEvents(*s_.Books));
   if (s_.Closing) return;
   s_.Listing.LoadEnded(*s_.Books, load);
   s_.CatalogueWhole = load.Whole();
   s_.CatalogueVersion = std::move(load.VersionFile);
+  s_.TableIsNewer = !load.FromCache && load.Whole();
   marks_.Refresh();
 }
 
@@ -49,6 +52,7 @@ void TCatalogueCommands::Refresh() {
   s_.Books = std::move(refreshed.Books);
   s_.CatalogueVersion = std::move(refreshed.VersionFile);
   s_.CatalogueWhole = true;
+  s_.TableIsNewer = true;
   s_.Listing.ShowReplaced(*s_.Books);
   // Ticks of books the new catalogue still has stay; the rest go.
   s_.Ticks.KeepOnly(*s_.Books);
@@ -68,7 +72,34 @@ void TCatalogueCommands::Save() {
   // good. Row 1 holds a title only once books were listed; an empty list
   // must not overwrite a catalogue saved earlier.
   if (!s_.CatalogueWhole || s_.View.Cell(1, 1).empty()) return;
-  SaveCatalogue(*s_.Books, s_.CatalogueVersion, s_.Settings.Places);
+  // A refresh the companion saved while the window was open is newer than
+  // the window's table, unless the window refreshed since.
+  const TGuardedSave saved = SaveCatalogueUnlessNewer(*s_.Books, s_.CatalogueVersion, s_.Settings.Places,
+                                                      s_.CacheSeen.value_or(TCacheStamp{}), s_.TableIsNewer);
+  if (!saved.Saved) return;
+  s_.CacheSeen = saved.Stamp;
+  s_.TableIsNewer = false;
+}
+
+void TCatalogueCommands::TakeNewerCache() {
+  const std::filesystem::path& folder = s_.Settings.Places.CatalogueFolder;
+  if (!s_.CacheSeen || s_.TableIsNewer) return;
+  const TCacheStamp now = ReadCacheStamp(folder);
+  if (now == *s_.CacheSeen) return;
+  auto books = std::make_unique<TBookTable>();
+  // What stands there now; gone again (a save between its steps), it is
+  // looked at the next time.
+  const TStartupLoad load = RunStartupLoad(
+      *books, folder, [](const TLoadEvents&) { return TImportResult{}; }, TLoadEvents{});
+  if (!load.FromCache || books->BookCount == 0) return;
+  s_.Books = std::move(books);
+  s_.CatalogueVersion = load.VersionFile;
+  s_.CatalogueWhole = true;
+  s_.CacheSeen = now;
+  s_.Listing.ShowReplaced(*s_.Books);
+  s_.Ticks.KeepOnly(*s_.Books);
+  s_.SetPanel(2, "书目已更新");
+  marks_.Refresh();
 }
 
 bool TCatalogueCommands::Close() {

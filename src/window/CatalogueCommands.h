@@ -19,8 +19,13 @@ class TCatalogueCommands {
   void Refresh();
   // The whole table through the three lists' picks.
   void Filter();
-  // The close's save of a whole catalogue. Throws TFileError.
+  // The close's save of a whole catalogue, unless another program saved a
+  // newer one since the window last read or wrote the cache. Throws
+  // TFileError.
   void Save();
+  // The window came to the front with nothing running: a newer catalogue
+  // another program saved meanwhile replaces the one shown, as F5's would.
+  void TakeNewerCache();
   // The window is asked to close: the save, unless it fails the first
   // time, when the window stays so the user can see to it. Whether the
   // window goes.

@@ -46,6 +46,7 @@ void TDownloadCommands::OpenOne() {
       s_.ShowSize(now.Bytes);
       s_.SetPanel(2, window_texts::DownloadActivityText(now));
     };
+    const TWaitingMark waiting(s_.Waiting);
     const download::TDownloadOutcome outcome =
         s_.Settings.Seams.Download({addresses, local}, s_.Settings.Fetch, s_.Settings.Retry, s_.Hooks(), progress);
     if (s_.Closing) return;

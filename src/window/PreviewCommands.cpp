@@ -54,6 +54,7 @@ void TPreviewCommands::LoadImage() {
   if (started_ == asked_) return;
   const unsigned mine = started_ = asked_;
   const std::string url = wantedImage_;
+  const TWaitingMark waiting(s_.Waiting);
   const std::optional<std::string> bytes = s_.Settings.Seams.Fetch(url, 0, s_.Settings.Fetch, s_.Hooks());
   if (s_.Closing || mine != asked_) return;  // a later page is on its way
   if (bytes && s_.View.ShowPageImage(*bytes)) return;

@@ -15,6 +15,7 @@
 #include "WindowSettings.h"
 #include "WindowView.h"
 #include "catalogue/BookTable.h"
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/TickStore.h"
 #include "net/TransferLoop.h"
@@ -49,6 +50,15 @@ struct TWindowState {
   bool StartupPending = true;
   // The start-up load or a refresh is running, further down the stack.
   bool Loading = false;
+  // The cache on disk as the window last read or wrote it: a close finds
+  // by it whether another program (the companion's refresh) saved a newer
+  // catalogue since. None before the start-up load.
+  std::optional<TCacheStamp> CacheSeen;
+  // The table came from the service (an import, a refresh) after the
+  // cache was last read or written.
+  bool TableIsNewer = false;
+  // Commands waiting for a transfer, further down the stack.
+  int Waiting = 0;
   // A close was refused because the save failed: the next close goes.
   bool SaveRefused = false;
   bool Closing = false;
@@ -62,6 +72,18 @@ struct TWindowState {
  private:
   // Gone with the window, for what may call back later.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+// Counts a command as waiting for as long as it runs.
+class TWaitingMark {
+ public:
+  explicit TWaitingMark(int& waiting) : waiting_(waiting) { ++waiting_; }
+  ~TWaitingMark() { --waiting_; }
+  TWaitingMark(const TWaitingMark&) = delete;
+  TWaitingMark& operator=(const TWaitingMark&) = delete;
+
+ private:
+  int& waiting_;
 };
 
 // Sets a flag while a piece of work runs, and clears it when the work ends,
