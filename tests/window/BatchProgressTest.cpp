@@ -87,7 +87,9 @@ TEST_F(BatchProgress, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
     ASSERT_TRUE(std::regex_match(texts[i], match, running)) << texts[i];
     EXPECT_GE(std::stoi(match[1]), ended) << texts[i];
     ended = std::stoi(match[1]);
-    if (i > 1) EXPECT_NE(texts[i], texts[i - 1]) << "a text is shown when it changes";
+    if (i > 1) {
+      EXPECT_NE(texts[i], texts[i - 1]) << "a text is shown when it changes";
+    }
   }
   EXPECT_EQ(w.Ticks().Count(), 0u);
   EXPECT_TRUE(ReadFileBytes(Local("大书乙", "人教版")) == book_);

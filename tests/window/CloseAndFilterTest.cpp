@@ -87,8 +87,11 @@ TEST_F(CloseAndFilter, AFailedSaveShowsTheBoxAndKeepsTheWindowTheNextCloseGoes) 
     EXPECT_TRUE(w.FormClose());
     EXPECT_TRUE(w.Closing());
     EXPECT_EQ(View().messages.size(), 1u) << "the box comes once";
-    if (c.mended) EXPECT_EQ(fs::file_size(Folder() / BooksFileName), 1050000u);
-    if (!c.mended) EXPECT_TRUE(fs::is_regular_file(Folder()));
+    if (c.mended) {
+      EXPECT_EQ(fs::file_size(Folder() / BooksFileName), 1050000u);
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(Folder()));
+    }
   }
 }
 

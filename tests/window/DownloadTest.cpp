@@ -127,7 +127,9 @@ TEST_F(Download, HowTheOpeningEndsDecidesWhatTheUserHears) {
     w.btnOpenClick();
     ASSERT_EQ(View().opened, std::vector<fs::path>{local});
     EXPECT_EQ(Panel(2), "下载完成");
-    if (c.closedFirst) EXPECT_TRUE(w.FormClose());
+    if (c.closedFirst) {
+      EXPECT_TRUE(w.FormClose());
+    }
     View().EndOpening(c.outcome);
 
     const std::vector<fs::path> folder = {local, local.parent_path()};

@@ -166,7 +166,9 @@ TEST_F(NestedCommands, EachCommandInsideEachWait) {
         EXPECT_EQ(Panel(2), c.inner == Inner::Refresh ? "书目已更新" : kOld[1]);
         break;
       case Outer::Import:
-        if (c.inner == Inner::Refresh) EXPECT_EQ(innerPanel2_, "书目正在读取，请稍候");
+        if (c.inner == Inner::Refresh) {
+          EXPECT_EQ(innerPanel2_, "书目正在读取，请稍候");
+        }
         EXPECT_EQ(catalogue_.requested.size(), 3u) << "one import, nothing more";
         EXPECT_EQ(Panel(2), closing ? "读取数据中 ...2/2" : "读取完成");
         break;
@@ -174,7 +176,9 @@ TEST_F(NestedCommands, EachCommandInsideEachWait) {
 
     // The close saves the catalogue the window had: the old one when it
     // came inside the outer command, the refreshed one after F5.
-    if (!closing) EXPECT_TRUE(w.FormClose());
+    if (!closing) {
+      EXPECT_TRUE(w.FormClose());
+    }
     const bool saved = !(c.outer == Outer::Import && closing);
     ASSERT_EQ(fs::exists(Folder() / BooksFileName), saved);
     if (!saved) continue;

@@ -147,6 +147,24 @@ TEST_F(Refresh, ACloseDuringTheRefreshKeepsTheOldCatalogue) {
   EXPECT_NE(Panel(2), "书目已更新");
 }
 
+// Ticks belong to books: those the new catalogue still has stay, on the
+// rows their books have now; the rest go.
+TEST_F(Refresh, TicksOfBooksTheNewCatalogueKeepsStay) {
+  OldTerm(oldVersion_);
+  service_.ServeCatalogue({R"([{"id":"c","title":"语文二年级上册"},{"id":"old-2","title":"数学一年级下册"}])"});
+  auto& w = Started();
+  w.ToggleTick(1);
+  w.ToggleTick(2);
+  ASSERT_EQ(w.Ticks().Count(), 2u);
+  w.RefreshCatalogue();
+  ASSERT_EQ(Panel(2), "书目已更新");
+  EXPECT_EQ(w.Ticks().Count(), 1u);
+  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_FALSE(w.RowTicked(1));
+  EXPECT_TRUE(w.RowTicked(2));
+  EXPECT_EQ(w.MenuFor(std::nullopt).TickedCount, "已勾选 1 本");
+}
+
 // A cache kept without its version file may be of any version: F5 imports.
 TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   OldTerm(std::nullopt);
