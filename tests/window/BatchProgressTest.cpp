@@ -23,22 +23,20 @@ class BatchProgress : public BookWindowFixture {
  protected:
   void SetUp() override {
     BookWindowFixture::SetUp();
-    server_.Https().Get(R"(/edu_product/esp/assets_document/whole\.pkg/pdf\.pdf)",
-                        [this](const httplib::Request&, httplib::Response& res) {
-                          res.set_content(book_, "application/pdf");
-                        });
+    server_.Https().Get(
+        R"(/edu_product/esp/assets_document/whole\.pkg/pdf\.pdf)",
+        [this](const httplib::Request&, httplib::Response& res) { res.set_content(book_, "application/pdf"); });
     // The first half, then the rest once the gate opens.
     server_.Https().Get(R"(/edu_product/esp/assets_document/held\.pkg/pdf\.pdf)",
                         [this](const httplib::Request&, httplib::Response& res) {
-                          res.set_content_provider(
-                              book_.size(), "application/pdf",
-                              [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                const std::size_t half = book_.size() / 2;
-                                if (offset >= half) held_.Wait();
-                                const std::size_t end = offset < half ? half : book_.size();
-                                sink.write(book_.data() + offset, end - offset);
-                                return true;
-                              });
+                          res.set_content_provider(book_.size(), "application/pdf",
+                                                   [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                                     const std::size_t half = book_.size() / 2;
+                                                     if (offset >= half) held_.Wait();
+                                                     const std::size_t end = offset < half ? half : book_.size();
+                                                     sink.write(book_.data() + offset, end - offset);
+                                                     return true;
+                                                   });
                         });
     server_.Start();
     settings_.ResourceHost = server_.Host();
@@ -71,6 +69,13 @@ TEST_F(BatchProgress, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
     }
     return false;
   };
+  // A book that arrives is marked at once, while the batch goes on.
+  bool markedAtOnce = false;
+  View().waiter.At([&] { return View().log.size() == 3; },
+                   [&] {
+                     const int row = View().log[1] == PdfUrl(server_.Host(), "whole") ? 1 : 2;
+                     markedAtOnce = w.RowTextColor(row).has_value() && !w.RowTextColor(3 - row).has_value();
+                   });
   View().waiter.At(partShown, [&] { held_.Open(); });
   const std::size_t before = View().PanelHistory(2).size();
   w.btnOpenClick();
@@ -91,6 +96,7 @@ TEST_F(BatchProgress, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
       EXPECT_NE(texts[i], texts[i - 1]) << "a text is shown when it changes";
     }
   }
+  EXPECT_TRUE(markedAtOnce);
   EXPECT_EQ(w.Ticks().Count(), 0u);
   EXPECT_TRUE(ReadFileBytes(Local("大书乙", "人教版")) == book_);
   EXPECT_TRUE(ReadFileBytes(Local("大书甲", "人教版")) == book_);

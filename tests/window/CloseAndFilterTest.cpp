@@ -184,10 +184,10 @@ TEST_F(CloseAndFilter, AFilterKeepsOrClampsTheCurrentRowAndPreviewsNothing) {
     int current;
     std::optional<int> currentRecord;
   };
-  for (const Case& c : {Case{"语文: the 20 odd books and three more", {0, 1, 0}, 24, 5, 9},
-                        Case{"小学 语文: the three with a grade", {1, 1, 0}, 4, 3, 24},
-                        Case{"初中 语文: none", {2, 1, 0}, 1, 0, std::nullopt},
-                        Case{"语文 again", {0, 1, 0}, 24, 0, std::nullopt}}) {
+  for (const Case& c :
+       {Case{"语文: the 20 odd books and three more", {0, 1, 0}, 24, 5, 9},
+        Case{"小学 语文: the three with a grade", {1, 1, 0}, 4, 3, 24},
+        Case{"初中 语文: none", {2, 1, 0}, 1, 0, std::nullopt}, Case{"语文 again", {0, 1, 0}, 24, 0, std::nullopt}}) {
     SCOPED_TRACE(c.name);
     View().picks = c.picks;
     w.cbxNDClick();
@@ -216,9 +216,7 @@ TEST_F(CloseAndFilter, AnErrorInAHandlerEndsThatHandlerOnly) {
        [&] {
          fs::create_directories(Books());
          WriteFileBytes(book, "a book from before");
-         View().openThrows = [](const fs::path& path) {
-           throw TFileError(TFileError::Action::Open, path, "没有桌面");
-         };
+         View().openThrows = [](const fs::path& path) { throw TFileError(TFileError::Action::Open, path, "没有桌面"); };
        },
        "无法打开文件"},
       {"an error the program does not know",

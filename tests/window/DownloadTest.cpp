@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <regex>
+#include <stdexcept>
 
 #include "catalogue/Download.h"
 #include "download/BookDownload.h"
@@ -65,13 +66,14 @@ class Download : public BookWindowFixture {
 
 TEST_F(Download, DownloadsTheBookLogsItsAddressAndOpensIt) {
   auto& w = Listed({{"数学一年级上册", "人教版", "book-1"}});
+  const int repaints = View().statusRepaints;
   w.btnOpenClick();
   const fs::path local = Local("数学一年级上册", "人教版");
   EXPECT_EQ(fetched_, std::vector<std::string>{Url("book-1")});
   ASSERT_EQ(shownAtStart_.size(), 1u);
   EXPECT_EQ(shownAtStart_[0].panel2, "下载中 ... ");
   EXPECT_EQ(shownAtStart_[0].panel3, window_texts::PathText(local));
-  EXPECT_GE(shownAtStart_[0].repaints, 1) << "both show before the fetch begins";
+  EXPECT_GT(shownAtStart_[0].repaints, repaints) << "both show before the fetch begins";
   EXPECT_TRUE(ReadFileBytes(local) == DefaultPdf());
   EXPECT_EQ(View().opened, std::vector<fs::path>{local});
   EXPECT_EQ(Panel(2), "下载完成");
@@ -91,7 +93,8 @@ TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
   EXPECT_TRUE(fetched_.empty());
   EXPECT_EQ(View().opened, std::vector<fs::path>{local});
   EXPECT_EQ(View().log, Log({hint_, Url("book-1")}));
-  EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"加载数据中 ...", "加载完成", "下载中 ... ", "下载完成"}));
+  EXPECT_EQ(View().PanelHistory(2),
+            (std::vector<std::string>{"加载数据中 ...", "加载完成", "下载中 ... ", "下载完成"}));
   EXPECT_EQ(Panel(3), window_texts::PathText(local));
   EXPECT_EQ(Panel(4), "x");
   EXPECT_EQ(ReadFileBytes(local), "a book from before");
@@ -285,10 +288,12 @@ TEST_F(Download, ARowWithoutABookDoesNothing) {
 }
 
 // A second click while the first download runs starts a second download
-// inside the first; both end with the whole file and open it.
+// inside the first; both end with the whole file and open it. The click
+// comes once the first has reported bytes, which it wrote to the book's
+// partial file, so the second finds that file taken and works aside.
 TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
   auto& w = Listed({{"大书", "人教版", "big-20mb"}});
-  View().waiter.At([&] { return fetched_.size() == 1; }, [&] { w.btnOpenClick(); });
+  View().waiter.At([&] { return fetched_.size() == 1 && Panel(2).ends_with("%"); }, [&] { w.btnOpenClick(); });
   w.btnOpenClick();
   EXPECT_TRUE(View().waiter.ScriptDone());
   const fs::path local = Local("大书", "人教版");
@@ -298,6 +303,46 @@ TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
   EXPECT_EQ(FilesIn(Books()), std::vector<fs::path>{local.filename()});
   EXPECT_EQ(View().log, Log({hint_, Url("big-20mb"), Url("big-20mb")}));
   EXPECT_EQ(Panel(2), "下载完成");
+}
+
+// A close inside the download's wait ends the command there, however the
+// download itself then ends (a transfer may finish as the close comes):
+// nothing is logged, opened or said after it.
+TEST_F(Download, ACloseDuringTheDownloadEndsTheCommandHoweverTheDownloadEnds) {
+  struct Case {
+    const char* name;
+    download::TDownloadEnd end;
+  };
+  for (const Case c : {Case{"done", download::TDownloadEnd::Done}, Case{"failed", download::TDownloadEnd::Failed},
+                       Case{"a file error", download::TDownloadEnd::FileError},
+                       Case{"cancelled", download::TDownloadEnd::Cancelled}}) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    view_ = std::make_unique<RecordingWindow>();
+    fs::remove_all(Books());
+    settings_.Seams.Download = [&](const download::TBookSource& source, const net::TFetchSettings&,
+                                   const download::TRetryPolicy&, const net::TFetchHooks& hooks,
+                                   const std::function<void(const download::TDownloadProgress&)>&) {
+      bool arrived = false;
+      hooks.Waiter->Post([&arrived] { arrived = true; });
+      hooks.Waiter->WaitUntil([&] { return arrived; });
+      if (c.end == download::TDownloadEnd::Done) WriteFileBytes(source.Book, "%PDF- whole");
+      download::TDownloadOutcome outcome{c.end, source.Urls.front(), G("服务器答复 404"), {}, 0};
+      if (c.end == download::TDownloadEnd::FileError)
+        outcome.Error = std::make_exception_ptr(std::runtime_error("无法写入文件"));
+      return outcome;
+    };
+    auto& w = Loaded({{"甲", "版", "book-1"}});
+    bool closed = false;
+    View().waiter.At([] { return true; }, [&] { closed = w.FormClose(); });
+    const std::vector<std::string> log = View().log;
+    w.btnOpenClick();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(View().log, log);
+    EXPECT_TRUE(View().opened.empty());
+    EXPECT_TRUE(View().messages.empty());
+    EXPECT_EQ(Panel(2), "下载中 ... ");
+  }
 }
 
 // The log's hint tells the user to try "/assets/" for a book that will not
@@ -313,8 +358,8 @@ TEST_F(Download, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
     w.btnOpenClick();
     EXPECT_EQ(Panel(2), "下载完成");
   }
-  EXPECT_EQ(View().log, Log({hint_, download::AlternateAddress(Url(htmlInPlace[0])),
-                             download::AlternateAddress(Url(moved[0]))}));
+  EXPECT_EQ(View().log,
+            Log({hint_, download::AlternateAddress(Url(htmlInPlace[0])), download::AlternateAddress(Url(moved[0]))}));
   for (const char* title : {"甲", "乙"}) EXPECT_EQ(ReadFileBytes(Local(title, "版")).substr(0, 5), "%PDF-") << title;
   EXPECT_EQ(View().opened.size(), 2u);
 }

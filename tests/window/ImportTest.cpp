@@ -17,8 +17,8 @@ TEST_F(ImportFromService, AFirstStartFetchesTheCatalogueSavesItAndTheNextStartRe
   const SampleService service = UseSampleService();
   settings_.CatalogueHost = service.host;
   auto& w = Started();
-  EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"读取数据中 ...", "读取数据中 ...1/3", "读取数据中 ...2/3",
-                                                              "读取数据中 ...3/3", "读取完成"}));
+  EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"读取数据中 ...", "读取数据中 ...1/3",
+                                                              "读取数据中 ...2/3", "读取数据中 ...3/3", "读取完成"}));
   // 3000 of the sample's 3600 entries: stopped at the cap, a whole table.
   EXPECT_EQ(Panel(1), "总数 3000");
   EXPECT_EQ(View().rowCount, 3001);

@@ -118,10 +118,14 @@ TEST_F(NestedCommands, EachCommandInsideEachWait) {
     std::vector<std::string> titles;  // listed at the end
   };
   const std::vector<Case> cases = {
-      {Outer::Download, Inner::Refresh, kNew},        {Outer::Download, Inner::Filter, {kOld[1], kOld[2]}},
-      {Outer::Download, Inner::Close, kOld},          {Outer::Preview, Inner::Refresh, kNew},
-      {Outer::Preview, Inner::Filter, {kOld[1], kOld[2]}}, {Outer::Preview, Inner::Close, kOld},
-      {Outer::Import, Inner::Refresh, kOld},          {Outer::Import, Inner::Filter, {kOld[1], kOld[2]}},
+      {Outer::Download, Inner::Refresh, kNew},
+      {Outer::Download, Inner::Filter, {kOld[1], kOld[2]}},
+      {Outer::Download, Inner::Close, kOld},
+      {Outer::Preview, Inner::Refresh, kNew},
+      {Outer::Preview, Inner::Filter, {kOld[1], kOld[2]}},
+      {Outer::Preview, Inner::Close, kOld},
+      {Outer::Import, Inner::Refresh, kOld},
+      {Outer::Import, Inner::Filter, {kOld[1], kOld[2]}},
       {Outer::Import, Inner::Close, {kOld[0], kOld[1]}},
   };
   for (const Case& c : cases) {
@@ -162,7 +166,8 @@ TEST_F(NestedCommands, EachCommandInsideEachWait) {
         break;
       case Outer::Preview:
         EXPECT_EQ(catalogue_.Asked(OldPage(2)), true);
-        EXPECT_EQ(View().images, closing ? std::vector<std::string>{} : std::vector<std::string>{"page 1 of old book 2"});
+        EXPECT_EQ(View().images,
+                  closing ? std::vector<std::string>{} : std::vector<std::string>{"page 1 of old book 2"});
         EXPECT_EQ(Panel(2), c.inner == Inner::Refresh ? "书目已更新" : kOld[1]);
         break;
       case Outer::Import:

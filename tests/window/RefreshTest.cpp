@@ -165,6 +165,24 @@ TEST_F(Refresh, TicksOfBooksTheNewCatalogueKeepsStay) {
   EXPECT_EQ(w.MenuFor(std::nullopt).TickedCount, "已勾选 1 本");
 }
 
+// The marks follow the catalogue: a book of the new one whose file is in
+// the folder is marked, the old one's marks go with it.
+TEST_F(Refresh, TheMarksAreTheNewCatalogues) {
+  OldTerm(oldVersion_);
+  fs::create_directories(Books());
+  WriteFileBytes(Local("数学一年级下册", "人教版"), "an old term's book");
+  WriteFileBytes(Local("语文二年级上册", "统编版"), "a new term's book");
+  auto& w = Started();
+  EXPECT_TRUE(w.InFolder(2)) << "marked at the start";
+  EXPECT_FALSE(w.InFolder(3));
+  w.RefreshCatalogue();
+  ASSERT_EQ(Panel(2), "书目已更新");
+  EXPECT_FALSE(w.InFolder(2));
+  EXPECT_TRUE(w.InFolder(3));
+  EXPECT_EQ(w.RowTextColor(3), (TRgb{0, 128, 0}));
+  EXPECT_EQ(w.RowTextColor(2), std::nullopt);
+}
+
 // A cache kept without its version file may be of any version: F5 imports.
 TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   OldTerm(std::nullopt);

@@ -172,8 +172,8 @@ TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
   EXPECT_EQ(w.CurPage(), 1) << "the preview ran inside the batch";
   EXPECT_EQ(Panel(2), "下载完成 2 本");
   EXPECT_EQ(View().opened, std::vector<fs::path>{Books()});
-  EXPECT_EQ(FilesIn(Books()), (std::vector<fs::path>{Local("大书乙", "人教版").filename(),
-                                                     Local("大书甲", "人教版").filename()}));
+  EXPECT_EQ(FilesIn(Books()),
+            (std::vector<fs::path>{Local("大书乙", "人教版").filename(), Local("大书甲", "人教版").filename()}));
   EXPECT_EQ(w.Ticks().Count(), 0u);
 
   // The batch over, 打开 with ticks runs again.
@@ -203,6 +203,40 @@ TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
   EXPECT_TRUE(View().opened.empty());
   EXPECT_EQ(w.Ticks().Count(), 2u);
   EXPECT_TRUE(View().messages.empty());
+}
+
+// A close that comes once every book has ended, before the batch's own
+// end, leaves the batch there: no ticks go, no folder opens.
+TEST_F(TermBooks, ACloseAsTheBatchEndsLeavesItThere) {
+  auto& w = Loaded(kTerm);
+  w.ToggleTick(1);
+  w.ToggleTick(3);
+  bool closed = false;
+  View().waiter.At([&] { return View().log.size() == 4; }, [&] { closed = w.FormClose(); });
+  w.btnOpenClick();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(View().opened.empty());
+  EXPECT_EQ(w.Ticks().Count(), 2u);
+  EXPECT_FALSE(PanelTwoShowed("下载完成 2 本"));
+}
+
+// A book file that cannot be written fails its book, and the batch's end
+// shows the error in the box; the next 打开 runs a batch again.
+TEST_F(TermBooks, AFileThatCannotBeWrittenEndsTheBatchWithTheBox) {
+  auto& w = Loaded(kTerm);
+  WriteFileBytes(Books(), "not a folder");
+  w.ToggleTick(1);
+  w.ToggleTick(3);
+  w.btnOpenClick();
+  EXPECT_EQ(Panel(2), "完成0本，失败2本：无法写入文件");
+  ASSERT_EQ(View().messages.size(), 1u);
+  EXPECT_TRUE(View().messages[0].first.starts_with("无法")) << View().messages[0].first;
+  EXPECT_EQ(View().messages[0].second, TMessageIcon::Error);
+  EXPECT_EQ(w.Ticks().Count(), 2u);
+  EXPECT_TRUE(View().opened.empty());
+  w.btnOpenClick();
+  EXPECT_FALSE(PanelTwoShowed("正在下载勾选的书")) << "the failed batch is over";
+  EXPECT_EQ(View().messages.size(), 2u);
 }
 
 // Without ticks, 打开 downloads the current row's book and opens it, as it
@@ -254,10 +288,10 @@ TEST_F(TermBooks, TheFindLineGoesBetweenTitlesWithinTheFilter) {
     const char* found;
   };
   for (const Step& s : {Step{"上册", TFindStep::Here, 3, "2/3"}, Step{{}, TFindStep::Next, 4, "3/3"},
-                       Step{{}, TFindStep::Next, 1, "1/3"}, Step{{}, TFindStep::Previous, 4, "3/3"},
-                       Step{"三年级", TFindStep::Here, 1, "1/2"}, Step{{}, TFindStep::Next, 2, "2/2"},
-                       Step{{}, TFindStep::Previous, 1, "1/2"}, Step{"年级上", TFindStep::Here, 1, "1/3"},
-                       Step{"语文", TFindStep::Here, 1, "没有找到"}, Step{"", TFindStep::Here, 1, ""}}) {
+                        Step{{}, TFindStep::Next, 1, "1/3"}, Step{{}, TFindStep::Previous, 4, "3/3"},
+                        Step{"三年级", TFindStep::Here, 1, "1/2"}, Step{{}, TFindStep::Next, 2, "2/2"},
+                        Step{{}, TFindStep::Previous, 1, "1/2"}, Step{"年级上", TFindStep::Here, 1, "1/3"},
+                        Step{"语文", TFindStep::Here, 1, "没有找到"}, Step{"", TFindStep::Here, 1, ""}}) {
     SCOPED_TRACE(s.typed.value_or("(as it was)") + " to row " + std::to_string(s.row));
     const int before = View().currentRow;
     const std::size_t previews = View().documents.size();
@@ -328,8 +362,8 @@ TEST_F(TermBooks, TheContextMenusCommands) {
     TMessageIcon icon = TMessageIcon::Warning;
   };
   for (const End& e : {End{"opened", {TOpenEnd::Opened, {}}, ""},
-                      End{"no program", {TOpenEnd::NoProgram, {}}, "没有可以打开文件夹的程序。书在：\n"},
-                      End{"failed", {TOpenEnd::Failed, "被信号 9 终止"}, "无法打开文件", TMessageIcon::Error}}) {
+                       End{"no program", {TOpenEnd::NoProgram, {}}, "没有可以打开文件夹的程序。书在：\n"},
+                       End{"failed", {TOpenEnd::Failed, "被信号 9 终止"}, "无法打开文件", TMessageIcon::Error}}) {
     SCOPED_TRACE(e.name);
     View().messages.clear();
     while (!View().openings.empty()) View().EndOpening({TOpenEnd::Opened, {}});
