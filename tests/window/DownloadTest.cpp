@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class Download : public BookWindowFixture {
+class WindowDownload : public BookWindowFixture {
  protected:
   void SetUp() override {
     BookWindowFixture::SetUp();
@@ -64,7 +64,7 @@ class Download : public BookWindowFixture {
   std::string hint_;
 };
 
-TEST_F(Download, DownloadsTheBookLogsItsAddressAndOpensIt) {
+TEST_F(WindowDownload, DownloadsTheBookLogsItsAddressAndOpensIt) {
   auto& w = Listed({{"数学一年级上册", "人教版", "book-1"}});
   const int repaints = View().statusRepaints;
   w.btnOpenClick();
@@ -83,7 +83,7 @@ TEST_F(Download, DownloadsTheBookLogsItsAddressAndOpensIt) {
   EXPECT_TRUE(w.InFolder(1));
 }
 
-TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
+TEST_F(WindowDownload, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
   auto& w = Listed({{"语文", "统编版", "book-1"}});
   const fs::path local = Local("语文", "统编版");
   fs::create_directories(local.parent_path());
@@ -104,7 +104,7 @@ TEST_F(Download, AFileAlreadyThereIsOpenedWithoutTheNetwork) {
 // nothing when it opened; without a program for PDF files, where the book
 // lies, with its folder opened instead; the opener's failure as an error.
 // An opening that ends after the close tells nothing.
-TEST_F(Download, HowTheOpeningEndsDecidesWhatTheUserHears) {
+TEST_F(WindowDownload, HowTheOpeningEndsDecidesWhatTheUserHears) {
   struct Case {
     const char* name;
     TOpenOutcome outcome;
@@ -152,7 +152,7 @@ TEST_F(Download, HowTheOpeningEndsDecidesWhatTheUserHears) {
 // 9999 bytes is the smallest book; anything less or an error page is a
 // failure that leaves no file behind and says why in panel 2; nothing
 // stands in for the book, so the next click downloads again.
-TEST_F(Download, ShortAndErrorRepliesFailAndLeaveNoFile) {
+TEST_F(WindowDownload, ShortAndErrorRepliesFailAndLeaveNoFile) {
   struct Case {
     const char* id;
     const char* reason;  // null for a book that arrives
@@ -188,7 +188,7 @@ TEST_F(Download, ShortAndErrorRepliesFailAndLeaveNoFile) {
   }
 }
 
-TEST_F(Download, TheLogKeepsFailuresOnTopAndDownloadsBelowThem) {
+TEST_F(WindowDownload, TheLogKeepsFailuresOnTopAndDownloadsBelowThem) {
   auto& w = Listed({{"甲", "版", "missing"}, {"乙", "版", "book-2"}, {"丙", "版", "book-3"}});
   for (const int row : {1, 2, 3, 1}) {
     View().currentRow = row;
@@ -200,7 +200,7 @@ TEST_F(Download, TheLogKeepsFailuresOnTopAndDownloadsBelowThem) {
 // Lines go in front of the line they are put at; one past the end only
 // when the last line holds text. An emptied log is one empty line, so a
 // download adds nothing to it and a failure goes on top.
-TEST_F(Download, AnEmptiedLogTakesFailuresOnly) {
+TEST_F(WindowDownload, AnEmptiedLogTakesFailuresOnly) {
   auto& w = Listed({{"甲", "版", "book-1"}, {"乙", "版", "missing"}});
   View().log = {""};
   w.btnOpenClick();
@@ -211,7 +211,7 @@ TEST_F(Download, AnEmptiedLogTakesFailuresOnly) {
   EXPECT_EQ(View().log, Log({Url("missing")}));
 }
 
-TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
+TEST_F(WindowDownload, SeparatorsInTitleOrEditionStayOutOfThePath) {
   const std::string backslashChar = gbk::ToUtf8("\x81\x5C");  // second byte 0x5C
   auto& w = Listed({{"a/b:c\\d" + backslashChar, "人教/版", "book-1"}});
   w.btnOpenClick();
@@ -226,7 +226,7 @@ TEST_F(Download, SeparatorsInTitleOrEditionStayOutOfThePath) {
 // book's former name (before the catalogue brought a second book of its
 // title and edition) is that book's only when it records the book's
 // address: it is then renamed and opened without a download.
-TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
+TEST_F(WindowDownload, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
   const fs::path before = Local("同名", "人教版");
   fs::create_directories(before.parent_path());
   WriteFileBytes(before, "book-2 from before");
@@ -259,7 +259,7 @@ TEST_F(Download, TwoBooksWithOneTitleAndEditionEachHaveAFileOfTheirOwn) {
 // A service that cannot be reached says so in panel 2 within ten seconds
 // of the click, with the program's own waits between tries; the log keeps
 // the address alone, for copying.
-TEST_F(Download, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
+TEST_F(WindowDownload, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
   settings_.ResourceHost = "127.0.0.1:1";
   settings_.Retry = {};
   auto& w = Listed({{"甲", "版", "book-1"}});
@@ -273,7 +273,7 @@ TEST_F(Download, AFailureSaysWhyInPanelTwoWithinTenSeconds) {
   EXPECT_TRUE(View().messages.empty());
 }
 
-TEST_F(Download, ARowWithoutABookDoesNothing) {
+TEST_F(WindowDownload, ARowWithoutABookDoesNothing) {
   auto& w = Listed({{"甲", "版", "book-1"}, {"乙", "版", "book-2"}});
   for (const int row : {0, 3, 40}) {
     SCOPED_TRACE(row);
@@ -291,7 +291,7 @@ TEST_F(Download, ARowWithoutABookDoesNothing) {
 // inside the first; both end with the whole file and open it. The click
 // comes once the first has reported bytes, which it wrote to the book's
 // partial file, so the second finds that file taken and works aside.
-TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
+TEST_F(WindowDownload, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
   auto& w = Listed({{"大书", "人教版", "big-20mb"}});
   View().waiter.At([&] { return fetched_.size() == 1 && Panel(2).ends_with("%"); }, [&] { w.btnOpenClick(); });
   w.btnOpenClick();
@@ -308,7 +308,7 @@ TEST_F(Download, ASecondClickDuringADownloadDownloadsAgainInsideIt) {
 // A close inside the download's wait ends the command there, however the
 // download itself then ends (a transfer may finish as the close comes):
 // nothing is logged, opened or said after it.
-TEST_F(Download, ACloseDuringTheDownloadEndsTheCommandHoweverTheDownloadEnds) {
+TEST_F(WindowDownload, ACloseDuringTheDownloadEndsTheCommandHoweverTheDownloadEnds) {
   struct Case {
     const char* name;
     download::TDownloadEnd end;
@@ -347,7 +347,7 @@ TEST_F(Download, ACloseDuringTheDownloadEndsTheCommandHoweverTheDownloadEnds) {
 
 // The log's hint tells the user to try "/assets/" for a book that will not
 // come; the program does it by itself and logs the address that delivered.
-TEST_F(Download, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
+TEST_F(WindowDownload, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
   const auto moved = service_.Ids("only_alternate_ids");
   const auto htmlInPlace = service_.Ids("html_in_place_ids");
   ASSERT_FALSE(moved.empty());
@@ -366,7 +366,7 @@ TEST_F(Download, ABookFromTheOtherAddressIsLoggedWithThatAddress) {
 
 // Every block of a reply of known length renews panel 2's percentage: a
 // 20 MB book comes in hundreds of blocks, each under a hundredth of it.
-TEST_F(Download, PanelTwoShowsHowFarTheDownloadIs) {
+TEST_F(WindowDownload, PanelTwoShowsHowFarTheDownloadIs) {
   auto& w = Listed({{"大书", "人教版", "big-20mb"}});
   const std::size_t before = View().PanelHistory(2).size();
   w.btnOpenClick();

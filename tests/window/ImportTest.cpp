@@ -11,9 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ImportFromService = BookWindowFixture;
+using WindowImport = BookWindowFixture;
 
-TEST_F(ImportFromService, AFirstStartFetchesTheCatalogueSavesItAndTheNextStartReadsIt) {
+TEST_F(WindowImport, AFirstStartFetchesTheCatalogueSavesItAndTheNextStartReadsIt) {
   const SampleService service = UseSampleService();
   settings_.CatalogueHost = service.host;
   auto& w = Started();

@@ -3,7 +3,7 @@
 # sanitizers (tests/window), the Windows build under wine (tests/windows).
 set(WINDOW_LOGIC_PORTABLE_TESTS)
 foreach(test WindowStartTest CloseAndFilterTest PreviewTest DownloadTest RefreshTest TermBooksTest ImportTest
-             NestedCommandsTest)
+             NestedCommandsTest WindowTextsTest)
   list(APPEND WINDOW_LOGIC_PORTABLE_TESTS ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
 endforeach()
 set(WINDOW_LOGIC_TEST_SUPPORT

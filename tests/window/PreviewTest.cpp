@@ -10,7 +10,7 @@
 
 namespace {
 
-class Preview : public BookWindowFixture {
+class WindowPreview : public BookWindowFixture {
  protected:
   // Twelve books; book k's pages lie in https://pages.test/k/, and book
   // 12's address tries to break out of the attribute.
@@ -35,7 +35,7 @@ class Preview : public BookWindowFixture {
   FakeWindowService pages_{"pages.test"};
 };
 
-TEST_F(Preview, AClickOnABookShowsItsFirstPage) {
+TEST_F(WindowPreview, AClickOnABookShowsItsFirstPage) {
   auto& w = Listed(12);
   View().SetPanelText(4, "大小 1,234");
   w.btnPreviewClick();
@@ -54,7 +54,7 @@ TEST_F(Preview, AClickOnABookShowsItsFirstPage) {
 // Each step writes the page's document and panel 3; the title in panel 2
 // stays the row click's. No page lies below the first, and a click on the
 // row shown goes back to page 1.
-TEST_F(Preview, ThePageButtonsStepThroughThePages) {
+TEST_F(WindowPreview, ThePageButtonsStepThroughThePages) {
   auto& w = Listed(3);
   struct Step {
     int tag;  // 0: a click on the row
@@ -80,7 +80,7 @@ TEST_F(Preview, ThePageButtonsStepThroughThePages) {
 // Before any preview the page number is 0: 下一页 shows page 1 and counts
 // it; 上一页 shows page 1 too but leaves the number, so that 下一页 after
 // it shows page 1 as well, not page 2. Neither writes the title.
-TEST_F(Preview, TheButtonsBeforeAnyPreviewShowPageOne) {
+TEST_F(WindowPreview, TheButtonsBeforeAnyPreviewShowPageOne) {
   struct Case {
     const char* name;
     std::vector<int> tags;
@@ -104,7 +104,7 @@ TEST_F(Preview, TheButtonsBeforeAnyPreviewShowPageOne) {
 
 // A current row that shows no book (the header, a row past the list)
 // leaves the page, the panels and the pane alone.
-TEST_F(Preview, ARowWithoutABookChangesNothing) {
+TEST_F(WindowPreview, ARowWithoutABookChangesNothing) {
   auto& w = Listed(2);
   w.btnPreviewClick();
   w.btnNextClick(1);
@@ -134,7 +134,7 @@ TEST_F(Preview, ARowWithoutABookChangesNothing) {
 // Without an HTML engine the window fetches the image as a browser would:
 // after the command has returned, from the window's events, over the
 // program's own fetch. The real page image comes from the sample service.
-TEST_F(Preview, WithoutAnHtmlEngineThePageImageIsFetchedFromTheWindowsEvents) {
+TEST_F(WindowPreview, WithoutAnHtmlEngineThePageImageIsFetchedFromTheWindowsEvents) {
   const SampleService service = UseSampleService();
   WriteBooksFile(Folder() / "books.xl",
                  {{"数学一年级上册", "人教版", "b1", "https://" + service.host + "/preview/b1/"}});
@@ -154,7 +154,7 @@ TEST_F(Preview, WithoutAnHtmlEngineThePageImageIsFetchedFromTheWindowsEvents) {
 
 // Pages asked for before a fetch starts need one fetch, of the last; a
 // page asked for while an earlier one is on its way wins over it.
-TEST_F(Preview, WithoutAnHtmlEngineTheLatestPageAskedForWins) {
+TEST_F(WindowPreview, WithoutAnHtmlEngineTheLatestPageAskedForWins) {
   struct Case {
     const char* name;
     bool duringTheFetch;  // the later pages are asked for while page 1 comes
@@ -190,7 +190,7 @@ TEST_F(Preview, WithoutAnHtmlEngineTheLatestPageAskedForWins) {
 
 // A page that does not come, or comes as no picture, clears the pane: an
 // earlier book's page must not stand for this one.
-TEST_F(Preview, WithoutAnHtmlEngineAFailedFetchClearsThePane) {
+TEST_F(WindowPreview, WithoutAnHtmlEngineAFailedFetchClearsThePane) {
   struct Case {
     const char* name;
     bool served;
@@ -214,7 +214,7 @@ TEST_F(Preview, WithoutAnHtmlEngineAFailedFetchClearsThePane) {
 
 // Once the window is closing, or gone, no image is shown: the fetch that
 // was to come never starts, and one under way ends with the close.
-TEST_F(Preview, WithoutAnHtmlEngineNothingIsShownAfterAClose) {
+TEST_F(WindowPreview, WithoutAnHtmlEngineNothingIsShownAfterAClose) {
   enum class When { BeforeTheFetch, DuringTheFetch, WindowGone };
   struct Case {
     const char* name;

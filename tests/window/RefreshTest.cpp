@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // A window over a books.xl of the old term, kept with its version file,
 // and a service that has published a new term in two part files.
-class Refresh : public BookWindowFixture {
+class WindowRefresh : public BookWindowFixture {
  protected:
   void SetUp() override {
     BookWindowFixture::SetUp();
@@ -72,7 +72,7 @@ class Refresh : public BookWindowFixture {
   FakeWindowService service_;
 };
 
-TEST_F(Refresh, TheSameVersionFetchesOnlyTheVersionFileAndChangesNothing) {
+TEST_F(WindowRefresh, TheSameVersionFetchesOnlyTheVersionFileAndChangesNothing) {
   OldTerm(oldVersion_);
   service_.Serve(VersionUrl(), oldVersion_);
   const auto written = fs::last_write_time(Folder() / BooksFileName);
@@ -89,7 +89,7 @@ TEST_F(Refresh, TheSameVersionFetchesOnlyTheVersionFileAndChangesNothing) {
 // A pick made while the new catalogue comes filters the old books, and is
 // applied to the new ones when they replace them. books.xl and its version
 // file follow at the close.
-TEST_F(Refresh, ANewCatalogueReplacesTheOldOneFilteredByThePickAndIsSavedAtTheClose) {
+TEST_F(WindowRefresh, ANewCatalogueReplacesTheOldOneFilteredByThePickAndIsSavedAtTheClose) {
   OldTerm(oldVersion_);
   auto& w = Started();
   std::vector<std::string> during;
@@ -116,7 +116,7 @@ TEST_F(Refresh, ANewCatalogueReplacesTheOldOneFilteredByThePickAndIsSavedAtTheCl
   EXPECT_EQ(SavedVersion(), newVersion_);
 }
 
-TEST_F(Refresh, AFailedRefreshSaysWhyAndChangesNothing) {
+TEST_F(WindowRefresh, AFailedRefreshSaysWhyAndChangesNothing) {
   OldTerm(oldVersion_);
   service_.Serve(service_.Url("/p2.json"), "<html><body>502 Bad Gateway</body></html>");
   auto& w = Started();
@@ -131,7 +131,7 @@ TEST_F(Refresh, AFailedRefreshSaysWhyAndChangesNothing) {
 
 // A close does not wait for the refresh: it saves the catalogue in use,
 // with its own version, and the refresh ends with it.
-TEST_F(Refresh, ACloseDuringTheRefreshKeepsTheOldCatalogue) {
+TEST_F(WindowRefresh, ACloseDuringTheRefreshKeepsTheOldCatalogue) {
   OldTerm(oldVersion_);
   service_.Hold(service_.Url("/p2.json"));
   auto& w = Started();
@@ -149,7 +149,7 @@ TEST_F(Refresh, ACloseDuringTheRefreshKeepsTheOldCatalogue) {
 
 // Ticks belong to books: those the new catalogue still has stay, on the
 // rows their books have now; the rest go.
-TEST_F(Refresh, TicksOfBooksTheNewCatalogueKeepsStay) {
+TEST_F(WindowRefresh, TicksOfBooksTheNewCatalogueKeepsStay) {
   OldTerm(oldVersion_);
   service_.ServeCatalogue({R"([{"id":"c","title":"语文二年级上册"},{"id":"old-2","title":"数学一年级下册"}])"});
   auto& w = Started();
@@ -167,7 +167,7 @@ TEST_F(Refresh, TicksOfBooksTheNewCatalogueKeepsStay) {
 
 // The marks follow the catalogue: a book of the new one whose file is in
 // the folder is marked, the old one's marks go with it.
-TEST_F(Refresh, TheMarksAreTheNewCatalogues) {
+TEST_F(WindowRefresh, TheMarksAreTheNewCatalogues) {
   OldTerm(oldVersion_);
   fs::create_directories(Books());
   WriteFileBytes(Local("数学一年级下册", "人教版"), "an old term's book");
@@ -184,7 +184,7 @@ TEST_F(Refresh, TheMarksAreTheNewCatalogues) {
 }
 
 // A cache kept without its version file may be of any version: F5 imports.
-TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
+TEST_F(WindowRefresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   OldTerm(std::nullopt);
   auto& w = Started();
   w.RefreshCatalogue();
@@ -197,7 +197,7 @@ TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
 
 // After a first import that failed, F5 imports; while the start-up load or
 // a refresh runs, or before the timer has fired, F5 only says so.
-TEST_F(Refresh, AfterAFailedFirstImportF5ImportsAndWhileOneRunsItWaits) {
+TEST_F(WindowRefresh, AfterAFailedFirstImportF5ImportsAndWhileOneRunsItWaits) {
   service_.Serve(service_.Url("/p2.json"), "<html>Service Unavailable</html>");
   auto& w = Window();
   w.RefreshCatalogue();
@@ -231,7 +231,7 @@ TEST_F(Refresh, AfterAFailedFirstImportF5ImportsAndWhileOneRunsItWaits) {
 // A download started from the old list took its book's address and file
 // name at its start: a refresh that replaces the table inside its wait
 // changes neither, and what it does after the wait finds the new table.
-TEST_F(Refresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
+TEST_F(WindowRefresh, ADownloadRunningWhenTheTableIsReplacedKeepsItsOwnBook) {
   OldTerm(oldVersion_);
   std::vector<download::TBookSource> downloaded;
   settings_.Seams.Download = [&](const download::TBookSource& source, const net::TFetchSettings&,

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class TermBooks : public BookWindowFixture {
+class WindowTermBooks : public BookWindowFixture {
  protected:
   void SetUp() override {
     BookWindowFixture::SetUp();
@@ -41,7 +41,7 @@ constexpr TRgb kGreen{0, 128, 0};
 
 // Ticks belong to books: a filter that lists other rows shows them where
 // their books are, and the menu counts those it hides.
-TEST_F(TermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes) {
+TEST_F(WindowTermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes) {
   auto& w = Loaded(kTerm);
   EXPECT_EQ(w.MenuFor(std::nullopt).TickedCount, "已勾选 0 本");
   EXPECT_FALSE(w.MenuFor(std::nullopt).HasTicks);
@@ -98,7 +98,7 @@ TEST_F(TermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes
 // 打开 with ticks: the ticked books not yet there, a few at a time; a book
 // the service lacks fails and keeps its tick; the others arrive whole,
 // their ticks go, their titles turn green, and the folder opens once.
-TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
+TEST_F(WindowTermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
   auto& w = Loaded({{"数学三年级上册", "人教版", "m3a"},
                     {"不存在的书", "人教版", "missing"},
                     {"语文三年级上册", "统编版", "y3a"},
@@ -140,7 +140,7 @@ TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
 
 // Ticked books that are all there already: nothing is fetched, the ticks
 // go, and the folder opens.
-TEST_F(TermBooks, TickedBooksAllThereAlreadyOpenTheirFolder) {
+TEST_F(WindowTermBooks, TickedBooksAllThereAlreadyOpenTheirFolder) {
   auto& w = Loaded(kTerm);
   fs::create_directories(Books());
   WriteFileBytes(Local("数学三年级下册", "人教版"), "already here");
@@ -155,7 +155,7 @@ TEST_F(TermBooks, TickedBooksAllThereAlreadyOpenTheirFolder) {
 
 // Everything stays usable while a batch runs, but a second 打开 with ticks
 // does not start the same books again beside it.
-TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
+TEST_F(WindowTermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
   auto& w = Loaded({{"大书甲", "人教版", "big-20mb-4"}, {"大书乙", "人教版", "big-20mb-5"}});
   w.TickAllListed();
   std::string said;
@@ -184,7 +184,7 @@ TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
 
 // A close during the batch ends it at once, with what arrived kept in the
 // partial file for the next time; nothing is opened and the ticks stay.
-TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
+TEST_F(WindowTermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
   auto& w = Loaded({{"慢书", "人教版", "slow-20mb"}, {"大书", "人教版", "big-20mb-3"}});
   w.TickAllListed();
   fs::path partial = Local("慢书", "人教版");
@@ -207,7 +207,7 @@ TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
 
 // A close that comes once every book has ended, before the batch's own
 // end, leaves the batch there: no ticks go, no folder opens.
-TEST_F(TermBooks, ACloseAsTheBatchEndsLeavesItThere) {
+TEST_F(WindowTermBooks, ACloseAsTheBatchEndsLeavesItThere) {
   auto& w = Loaded(kTerm);
   w.ToggleTick(1);
   w.ToggleTick(3);
@@ -222,7 +222,7 @@ TEST_F(TermBooks, ACloseAsTheBatchEndsLeavesItThere) {
 
 // A book file that cannot be written fails its book, and the batch's end
 // shows the error in the box; the next 打开 runs a batch again.
-TEST_F(TermBooks, AFileThatCannotBeWrittenEndsTheBatchWithTheBox) {
+TEST_F(WindowTermBooks, AFileThatCannotBeWrittenEndsTheBatchWithTheBox) {
   auto& w = Loaded(kTerm);
   WriteFileBytes(Books(), "not a folder");
   w.ToggleTick(1);
@@ -241,7 +241,7 @@ TEST_F(TermBooks, AFileThatCannotBeWrittenEndsTheBatchWithTheBox) {
 
 // Without ticks, 打开 downloads the current row's book and opens it, as it
 // always has; the mark follows the download.
-TEST_F(TermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
+TEST_F(WindowTermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
   auto& w = Loaded(kTerm, 3);
   EXPECT_FALSE(w.InFolder(3));
   w.btnOpenClick();
@@ -256,7 +256,7 @@ TEST_F(TermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
 // The companion or the file manager may change the folder while the window
 // is behind them: it looks again when it comes to the front, but not
 // while a load runs or once it is closing.
-TEST_F(TermBooks, TheMarksFollowTheFolderWhenTheWindowComesToTheFront) {
+TEST_F(WindowTermBooks, TheMarksFollowTheFolderWhenTheWindowComesToTheFront) {
   auto& w = Loaded(kTerm);
   fs::create_directories(Books());
   WriteFileBytes(Local("数学七年级上册", "人教版"), "from the companion");
@@ -274,7 +274,7 @@ TEST_F(TermBooks, TheMarksFollowTheFolderWhenTheWindowComesToTheFront) {
 // filter lists; typing looks from the current row on, Next and Previous
 // step round, a step opens a closed line. A found row's book is previewed
 // as a keyboard move of the row would preview it.
-TEST_F(TermBooks, TheFindLineGoesBetweenTitlesWithinTheFilter) {
+TEST_F(WindowTermBooks, TheFindLineGoesBetweenTitlesWithinTheFilter) {
   auto& w = Loaded(kTerm, 2);
   View().picks.Subject = 2;  // 数学: rows 1 三上, 2 三下, 3 七上, 4 四上
   w.cbxNDClick();
@@ -327,7 +327,7 @@ TEST_F(TermBooks, TheFindLineGoesBetweenTitlesWithinTheFilter) {
 // Copy the address of the book under the pointer; open the books folder,
 // with the book's file selected where the file manager can, else the
 // folder; what the desktop says when it has no program for a folder.
-TEST_F(TermBooks, TheContextMenusCommands) {
+TEST_F(WindowTermBooks, TheContextMenusCommands) {
   auto& w = Loaded(kTerm, 2);
   w.CopyAddress(4);
   EXPECT_EQ(View().clipboard, Url("m7a"));
