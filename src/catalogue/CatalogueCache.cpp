@@ -60,7 +60,11 @@ TGuardedSave SaveCatalogueUnlessNewer(const TBookTable& books, const std::option
                                       const TDataPlaces& places, const TCacheStamp& lastSeen, bool tableIsNewer) {
   const TCatalogueLock lock(places);
   TGuardedSave result;
-  if (tableIsNewer || ReadCacheStamp(places.CatalogueFolder) == lastSeen) {
+  // A cache removed meanwhile (a user starting over) is no newer catalogue:
+  // the window's takes its place.
+  const TCacheStamp now = ReadCacheStamp(places.CatalogueFolder);
+  const bool noCache = !now.Files.empty() && !now.Files.front().Size;
+  if (tableIsNewer || noCache || now == lastSeen) {
     WriteCache(books, versionFile, places);
     result.Saved = true;
   }

@@ -71,9 +71,9 @@ TCacheStamp SaveCatalogue(const TBookTable& books, const std::optional<std::stri
 
 // A window's save at its close, under the one lock: when the cache on disk
 // still is `lastSeen` (the stamp of the window's last read or write of
-// it), or `tableIsNewer` (the window's table came from a refresh or an
-// import since), it saves; otherwise another program saved a newer
-// catalogue meanwhile, and it is left as it is.
+// it), or is gone, or `tableIsNewer` (the window's table came from a
+// refresh or an import since), it saves; otherwise another program saved a
+// newer catalogue meanwhile, and it is left as it is.
 struct TGuardedSave {
   bool Saved = false;
   TCacheStamp Stamp;  // of the cache on disk afterwards

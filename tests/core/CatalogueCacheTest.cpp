@@ -118,6 +118,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardedSave,
                                            GuardedSaveCase{"AnotherProgramSavedTableRefreshed", true, true, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A cache removed meanwhile, as by a user who starts over, is no newer
+// catalogue: the window's close puts its own back.
+TEST_F(CatalogueCache, AGuardedSaveWritesWhereTheCacheWasRemoved) {
+  const TCacheStamp seen = SaveCatalogue(*Table(2), "{\"version\":1}", places_);
+  std::filesystem::remove(places_.CatalogueFolder / BooksFileName);
+  std::filesystem::remove(places_.CatalogueFolder / VersionFileName);
+  const TGuardedSave save = SaveCatalogueUnlessNewer(*Table(3), "{\"version\":3}", places_, seen, false);
+  EXPECT_TRUE(save.Saved);
+  EXPECT_EQ(LoadedVersion(), "{\"version\":3}");
+  EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / BooksFileName), BooksFileSize);
+}
+
 // Whether a lock on `folder` is waited for now: /proc/locks lists a
 // blocked taker with "->" before its entry, by the folder's inode.
 bool SomeoneWaitsOn(const std::filesystem::path& folder) {

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "support/BooksFixture.h"
 #include "support/RecordingWindow.h"
+#include "support/SampleService.h"
 #include "support/TempDir.h"
 #include "window/BookWindow.h"
 
@@ -59,8 +62,32 @@ class BookWindowFixture : public ::testing::Test {
     return Started();
   }
 
+  // Books and page images from the sample service the test run started,
+  // trusted as the program trusts its service.
+  SampleService UseSampleService() {
+    SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
+    settings_.ResourceHost = service.host;
+    settings_.Fetch.ExtraCaBundle = service.caBundle;
+    return service;
+  }
+
   const std::filesystem::path& Folder() const { return settings_.Places.CatalogueFolder; }
   std::filesystem::path Books() const { return settings_.Places.BooksFolder; }
+  // The names of the files in `folder`, sorted, less those that only hold
+  // another file's attributes (Windows keeps them in a file beside it).
+  static std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (!entry.path().filename().u8string().ends_with(u8".chengye-attributes"))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The file of the only book of this title and edition (UTF-8).
+  std::filesystem::path Local(const std::string& title, const std::string& edition) const {
+    return Books() / platform::PathOfName(title + "_" + edition + ".pdf");
+  }
   RecordingWindow& View() { return *view_; }
   const std::string& Panel(int panel) { return view_->panels[panel]; }
 

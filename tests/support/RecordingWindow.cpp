@@ -109,6 +109,7 @@ bool RecordingWindow::WritePageDocument(std::string_view html) {
 }
 
 bool RecordingWindow::ShowPageImage(std::string_view bytes) {
+  if (!bytes.empty() && !decodes(bytes)) return false;
   images.emplace_back(bytes);
   return true;
 }

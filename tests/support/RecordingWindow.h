@@ -103,11 +103,13 @@ class RecordingWindow : public TWindowView {
   std::vector<std::string> log;
   TFilterPicks picks;
   // The preview: the documents written, or, without an HTML engine, the
-  // images shown (empty: the pane cleared).
+  // images shown (empty: the pane cleared). An image `decodes` refuses is
+  // not shown, as one that is no picture.
   bool htmlEngine = true;
   std::vector<std::string> documents;
   std::vector<std::string> images;
   std::vector<std::string> pageFailures;
+  std::function<bool(std::string_view bytes)> decodes = [](std::string_view) { return true; };
   // The find line.
   bool findShown = false;
   std::string findText;
