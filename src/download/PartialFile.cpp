@@ -49,7 +49,14 @@ platform::TFile OpenPartial(const std::filesystem::path& partial, const std::fun
       if (!file.IsOpen()) return {};                    // a link, a folder: not ours
     }
     if (betweenOpenAndLock) betweenOpenAndLock();
-    if (!file.TryLock()) return {};  // another download is writing it
+    if (!file.TryLock()) {
+      // Another download is writing it; or, when it was made here, one
+      // that found it before this one could mark it, and will leave it as
+      // no file of the program's: made here, it goes, or it would stand
+      // unmarked for good and no download of the book could be continued.
+      if (created && file.IsNamed(partial)) platform::RemoveFile(partial);
+      return {};
+    }
     // A download that held the lock until now may have renamed the file
     // into the book's place or removed it: what this lock holds is then no
     // partial file any more.

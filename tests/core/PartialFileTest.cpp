@@ -70,6 +70,32 @@ TEST(PartialFile, ABookFinishedBetweenTheOpenAndTheLockIsNeverWrittenAgain) {
   EXPECT_TRUE(ReadFileBytes(book) == finished);
 }
 
+// A second download that finds the partial file this one has just made,
+// before this one could lock and mark it, holds the lock when this one
+// asks: this one fetches through a private file, and the file it made goes
+// with it rather than stand unmarked, where no later download could take
+// it up.
+TEST(PartialFile, AFileMadeButLockedByAnotherFirstIsNotLeftBehind) {
+  TempDir dir;
+  const auto book = dir / "b.pdf";
+  const auto partial = TPartialFile::PartialPathOf(book);
+  platform::TFile other;
+  auto file = TPartialFile::OpenFor(book, [&] {
+    other = platform::TFile::Open(partial, platform::TOpen::AppendExisting);
+    ASSERT_TRUE(other.IsOpen());
+    ASSERT_TRUE(other.TryLock());
+  });
+  EXPECT_FALSE(file->Resumable());
+  EXPECT_NE(file->Path(), partial);
+  other = platform::TFile();
+  file.reset();
+  EXPECT_FALSE(std::filesystem::exists(partial)) << "no unmarked partial file stays";
+
+  const auto next = TPartialFile::OpenFor(book);
+  EXPECT_TRUE(next->Resumable()) << "the next download of the book can be continued";
+  EXPECT_EQ(next->Path(), partial);
+}
+
 // A file named like a partial file that the program did not make (another
 // program's download of the same name) is neither continued, nor emptied,
 // nor removed: the book comes through a private file beside it.
