@@ -46,7 +46,7 @@ std::string IdHash(std::string_view id) {
 }  // namespace
 
 TBookNames::TBookNames(const TBookTable& books, platform::TNameRule rule) : rule_(rule) {
-  const int count = std::max(0, std::min<int>(books.BookCount, MaxBooks));
+  const int count = std::max(0, std::min<int>(books.BookCount, books.Records()));
   records_.resize(static_cast<std::size_t>(count));
   // Records by the key of their plain name, and each name's books by id.
   std::map<std::string, std::map<std::string, std::vector<int>>> plain;
@@ -57,7 +57,10 @@ TBookNames::TBookNames(const TBookTable& books, platform::TNameRule rule) : rule
     record.Stem = name.substr(0, name.size() - kExtension.size());
     record.Id = FileNameText(book.Id.View());
     record.BookId = book.Id.View();
-    plain[Key(MendedFileName(FitFileName(record.Stem, kExtension), rule_))][std::string(book.Id.View())].push_back(r);
+    std::string plainKey = Key(MendedFileName(FitFileName(record.Stem, kExtension), rule_));
+    byPlainKey_[plainKey].push_back(r);
+    if (CharacterCount(record.Id) >= kShortestIdPrefix) byIdPrefix_[Key(Prefix(record.Id, kShortestIdPrefix))].push_back(r);
+    plain[std::move(plainKey)][std::string(book.Id.View())].push_back(r);
   }
 
   std::set<std::string> taken;  // keys
@@ -129,6 +132,25 @@ std::vector<std::string> TBookNames::FormerNamesOf(int record) const {
     names.push_back(Marked(book.Stem, Prefix(book.Id, prefix)));
   std::erase_if(names, [&](const std::string& name) { return SameFile(name, book.Name); });
   return names;
+}
+
+std::vector<int> TBookNames::MayHaveBeenNamed(std::string_view name) const {
+  std::vector<int> records;
+  const std::string key = Key(name);
+  if (const auto it = byPlainKey_.find(key); it != byPlainKey_.end()) records = it->second;
+  // "<stem>[<mark>].pdf": the mark starts after one of the brackets, and a
+  // title may hold brackets of its own.
+  static const std::string tail = "]" + std::string(kExtension);
+  const std::string close = Key(tail);
+  if (!key.ends_with(close)) return records;
+  const std::string_view marked = std::string_view(key).substr(0, key.size() - close.size());
+  for (std::size_t open = marked.find('['); open != std::string_view::npos; open = marked.find('[', open + 1)) {
+    const std::string_view mark = marked.substr(open + 1);
+    if (CharacterCount(mark) < kShortestIdPrefix) break;
+    if (const auto it = byIdPrefix_.find(std::string(Prefix(mark, kShortestIdPrefix))); it != byIdPrefix_.end())
+      records.insert(records.end(), it->second.begin(), it->second.end());
+  }
+  return records;
 }
 
 std::vector<std::string> TBookNames::NamesBesideNamesake(int record, std::string_view otherId) const {

@@ -42,6 +42,10 @@ class TBookNames {
   // The names the book of `record` had in a catalogue where more, fewer or
   // other books shared its title and edition; its current name left out.
   std::vector<std::string> FormerNamesOf(int record) const;
+  // The records whose FormerNamesOf may hold `name`, a file's name in the
+  // books folder: the few whose former names are worth making, where a
+  // folder holds files of a handful of a catalogue's books.
+  std::vector<int> MayHaveBeenNamed(std::string_view name) const;
   // The names a book of id `otherId` with the title and edition of
   // `record`'s would have beside a namesake, its id's first eight
   // characters in brackets first, then more of them, then the whole id.
@@ -65,4 +69,9 @@ class TBookNames {
   platform::TNameRule rule_;
   std::vector<TRecordName> records_;  // record r at r - 1
   std::unordered_map<std::string, std::vector<int>> byKey_;
+  // By the key of the name a book has when no other shares its title and
+  // edition, and by the key of its id's first characters, which every
+  // bracketed name of it starts with.
+  std::unordered_map<std::string, std::vector<int>> byPlainKey_;
+  std::unordered_map<std::string, std::vector<int>> byIdPrefix_;
 };

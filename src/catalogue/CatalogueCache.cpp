@@ -7,20 +7,35 @@
 
 namespace {
 
+void RemoveIfThere(const std::filesystem::path& file) {
+  if (!platform::RemoveFile(file) && errno != ENOENT) throw TFileError(TFileError::Action::Remove, file, errno);
+}
+
 // The save itself, for a caller that holds the lock.
-void WriteCache(const TBookTable& books, const std::optional<std::string>& versionFile, const TDataPlaces& places) {
+void WriteCache(const TBookTable& books, const std::optional<std::string>& versionFile, const TDataPlaces& places,
+                const TSaveSteps& steps) {
   const std::filesystem::path version = places.CatalogueFolder / VersionFileName;
-  if (!platform::RemoveFile(version) && errno != ENOENT) throw TFileError(TFileError::Action::Remove, version, errno);
+  RemoveIfThere(version);
+  steps.Report(TSaveStep::VersionRemoved);
+  const std::filesystem::path more = places.CatalogueFolder / MoreBooksFileName;
+  if (books.BookCount >= BooksFileRecords)
+    SaveMoreBooks(books, more);
+  else
+    RemoveIfThere(more);
+  steps.Report(TSaveStep::MoreBooksWritten);
   SaveBooks(books, places.CatalogueFolder / BooksFileName);
-  if (!versionFile) return;
-  TAtomicFile file(version);
-  file.Write(versionFile->data(), versionFile->size());
-  file.Commit();
+  steps.Report(TSaveStep::BooksWritten);
+  if (versionFile) {
+    TAtomicFile file(version);
+    file.Write(versionFile->data(), versionFile->size());
+    file.Commit();
+  }
+  steps.Report(TSaveStep::VersionWritten);
 }
 
 }  // namespace
 
-std::vector<std::string> CacheFileNames() { return {BooksFileName}; }
+std::vector<std::string> CacheFileNames() { return {BooksFileName, MoreBooksFileName}; }
 
 TCacheStamp ReadCacheStamp(const std::filesystem::path& catalogueFolder) {
   TCacheStamp stamp;
@@ -50,9 +65,9 @@ TCatalogueLock::TCatalogueLock(const TDataPlaces& places)
       }()) {}
 
 TCacheStamp SaveCatalogue(const TBookTable& books, const std::optional<std::string>& versionFile,
-                          const TDataPlaces& places) {
+                          const TDataPlaces& places, const TSaveSteps& steps) {
   const TCatalogueLock lock(places);
-  WriteCache(books, versionFile, places);
+  WriteCache(books, versionFile, places, steps);
   return ReadCacheStamp(places.CatalogueFolder);
 }
 
@@ -65,7 +80,7 @@ TGuardedSave SaveCatalogueUnlessNewer(const TBookTable& books, const std::option
   const TCacheStamp now = ReadCacheStamp(places.CatalogueFolder);
   const bool noCache = !now.Files.empty() && !now.Files.front().Size;
   if (tableIsNewer || noCache || now == lastSeen) {
-    WriteCache(books, versionFile, places);
+    WriteCache(books, versionFile, places, {});
     result.Saved = true;
   }
   result.Stamp = ReadCacheStamp(places.CatalogueFolder);

@@ -1,8 +1,10 @@
 #pragma once
-// books.xl and, beside it, the version file of the catalogue it holds: the
-// service's data_version.json as it came. books.xl has no room for a
-// version, and a refresh needs to know whether the service's catalogue is
-// still the one the cache was made from.
+// books.xl and, beside it, the rest of a catalogue of more books than it
+// holds (books.xl.more, which names the books.xl it continues by its
+// digest) and the version file of the catalogue: the service's
+// data_version.json as it came. books.xl has no room for a version, and a
+// refresh needs to know whether the service's catalogue is still the one
+// the cache was made from.
 //
 // The window and the companion may save the cache at the same time (a
 // `refresh` while the window is open): every save runs under one lock on
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +25,11 @@
 #include "platform/Files.h"
 
 inline constexpr const char* BooksFileName = "books.xl";
+inline constexpr const char* MoreBooksFileName = "books.xl.more";
 inline constexpr const char* VersionFileName = "books.xl.version";
 
-// The cache's files that a stamp covers, besides the version file.
+// The cache's files that a stamp covers, besides the version file:
+// books.xl first.
 std::vector<std::string> CacheFileNames();
 
 // What the cache on disk is at one moment: the version file's bytes and,
@@ -61,13 +66,28 @@ class TCatalogueLock {
 // Saves `books` as books.xl in the catalogue folder, made when missing, with
 // `versionFile`, the version file the table came from, under the
 // TCatalogueLock. A table of unknown version gets none: a cache without one
-// is never taken for current. The old version file goes first and the new
-// one comes last, so that at no moment, a killed save or a failed one
-// included, does a version file stand beside a books.xl it does not belong
-// to. Returns the stamp of what it wrote, for the caller to keep. Throws
-// TFileError.
+// is never taken for current. In this order, each step whole or not at
+// all: the old version file goes; books.xl.more is written when the table
+// holds BooksFileRecords books or more (with no records when it holds
+// exactly that many, so that a full books.xl is known to be the whole
+// catalogue), or removed; books.xl is replaced; the new version file comes
+// last. Whatever moment a save stops at, a version file never stands beside
+// books it does not belong to, and books.xl.more continues only the books.xl
+// whose digest it holds: a load finds one catalogue, or the first
+// BooksFileRecords records of one. Returns the stamp of what it wrote, for
+// the caller to keep. Throws TFileError.
+//
+// `steps` hears each step as it is done, for a caller that must know how
+// far a save got.
+enum class TSaveStep { VersionRemoved, MoreBooksWritten, BooksWritten, VersionWritten };
+struct TSaveSteps {
+  std::function<void(TSaveStep step)> Done;
+  void Report(TSaveStep step) const {
+    if (Done) Done(step);
+  }
+};
 TCacheStamp SaveCatalogue(const TBookTable& books, const std::optional<std::string>& versionFile,
-                          const TDataPlaces& places);
+                          const TDataPlaces& places, const TSaveSteps& steps = {});
 
 // A window's save at its close, under the one lock: when the cache on disk
 // still is `lastSeen` (the stamp of the window's last read or write of

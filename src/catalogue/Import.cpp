@@ -47,6 +47,7 @@ void StoreBook(TBookTable& books, const TLoadEvents& events, simdjson::ondemand:
   }
 
   if (!title || title->empty()) return;
+  books.Grow(books.BookCount + 1);
   const int n = ++books.BookCount;
   TBookInfo& book = books[n];
   book.Id.Assign(id.value_or(""));
@@ -66,15 +67,16 @@ void StoreBook(TBookTable& books, const TLoadEvents& events, simdjson::ondemand:
 }
 
 // Stores a part file's entries in order. Complete when all of them were
-// stored, StoppedAtCap when the table filled up first, Failed when the body
-// is missing or no JSON array: the entries before the fault stay stored.
+// stored, StoppedAtCap when an entry came past BookLimit books, Failed when
+// the body is missing or no JSON array: the entries before the fault stay
+// stored.
 TImportOutcome StorePart(TBookTable& books, const TLoadEvents& events, std::optional<std::string> body,
                          simdjson::ondemand::parser& parser, std::string& scratch) {
   if (!body) return TImportOutcome::Failed;
   try {
     simdjson::ondemand::document part = json_text::Parse(parser, *body, scratch);
     for (simdjson::ondemand::value entry : part.get_array()) {
-      if (books.BookCount >= MaxBooks) return TImportOutcome::StoppedAtCap;
+      if (books.BookCount >= BookLimit) return TImportOutcome::StoppedAtCap;
       StoreBook(books, events, entry);
     }
     return TImportOutcome::Complete;
@@ -96,26 +98,40 @@ std::optional<std::string> PartFileUrls(std::optional<std::string>& body, simdjs
   }
 }
 
+
+// Where and why a file could not be used: the fetch's own words when it
+// failed, or else that what came is no catalogue data.
+TFetchFailure FailureOf(const std::string& fetchFailure, const std::string& url) {
+  return {fetchFailure.empty() ? UnreadableFileText() : fetchFailure, url};
+}
+
 }  // namespace
 
 std::string VersionFileUrl(const std::string& catalogueHost) {
   return "https://" + catalogueHost + "/zxx/ndrs/resources/tch_material/version/data_version.json";
 }
 
+std::string UnreadableFileText() { return gbk::Literal("数据格式错误"); }
+
+std::string OverLimitText() { return gbk::Literal("书目超过 ") + std::to_string(BookLimit) + gbk::Literal(" 本"); }
+
 TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
                               const TLoadEvents& events) {
-  return ImportFromVersionFile(books, fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING), fetchBody,
+  const std::string versionUrl = VersionFileUrl(catalogueHost);
+  return ImportFromVersionFile(books, versionUrl, fetchBody(versionUrl, simdjson::SIMDJSON_PADDING), fetchBody,
                                events);
 }
 
-TImportResult ImportFromVersionFile(TBookTable& books, std::optional<std::string> versionFile,
+TImportResult ImportFromVersionFile(TBookTable& books, const std::string& versionUrl, TFetchedFile versionFile,
                                     const TFetchBody& fetchBody, const TLoadEvents& events) {
   simdjson::ondemand::parser parser;
   std::string scratch;
-  const std::optional<std::string> urls = PartFileUrls(versionFile, parser, scratch);
-  TImportResult result{TImportOutcome::Failed, {}, std::move(versionFile)};
+  const std::optional<std::string> urls = PartFileUrls(versionFile.Body, parser, scratch);
+  TImportResult result;
+  result.VersionFile = std::move(versionFile.Body);
   if (!urls) {
     result.Problem = gbk::Literal("读取版本数据失败");
+    result.Failure = FailureOf(versionFile.Failure, versionUrl);
     events.ReportActivity(result.Problem);
     return result;
   }
@@ -125,6 +141,7 @@ TImportResult ImportFromVersionFile(TBookTable& books, std::optional<std::string
   const auto partFiles = ReadPartFileList(*urls);
   if (!partFiles) {
     result.Problem = gbk::Literal("版本数据中的书目文件列表无法读取");
+    result.Failure = FailureOf({}, versionUrl);
     return result;
   }
 
@@ -133,13 +150,17 @@ TImportResult ImportFromVersionFile(TBookTable& books, std::optional<std::string
   for (std::size_t i = 0; i < count && outcome == TImportOutcome::Complete; ++i) {
     const std::string part = std::to_string(i + 1) + "/" + std::to_string(count);
     events.ReportActivity(reading + part);
-    outcome = StorePart(books, events, fetchBody((*partFiles)[i], simdjson::SIMDJSON_PADDING), parser, scratch);
+    const std::string& url = (*partFiles)[i];
+    TFetchedFile fetched = fetchBody(url, simdjson::SIMDJSON_PADDING);
+    const std::string failure = std::move(fetched.Failure);
+    outcome = StorePart(books, events, std::move(fetched.Body), parser, scratch);
     if (outcome == TImportOutcome::Failed) {
       result.Problem = gbk::Literal("书目文件 ") + part + gbk::Literal(" 读取失败");
+      result.Failure = FailureOf(failure, url);
       return result;
     }
   }
-  events.ReportActivity(gbk::Literal("读取完成"));
+  events.ReportActivity(outcome == TImportOutcome::StoppedAtCap ? OverLimitText() : gbk::Literal("读取完成"));
   result.Outcome = outcome;
   return result;
 }

@@ -4,12 +4,14 @@
 
 #include "text/CodePage.h"
 
-TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const std::string& catalogueHost,
-                                const TFetchBody& fetchBody, const TLoadEvents& events) {
+TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const TBookTable& current,
+                                const std::string& catalogueHost, const TFetchBody& fetchBody,
+                                const TLoadEvents& events) {
   events.ReportActivity(gbk::Literal("检查书目更新 ..."));
-  std::optional<std::string> versionFile = fetchBody(VersionFileUrl(catalogueHost), simdjson::SIMDJSON_PADDING);
+  const std::string versionUrl = VersionFileUrl(catalogueHost);
+  TFetchedFile versionFile = fetchBody(versionUrl, simdjson::SIMDJSON_PADDING);
   TRefreshResult result;
-  if (versionFile && currentVersion && *versionFile == *currentVersion) {
+  if (versionFile.Body && currentVersion && *versionFile.Body == *currentVersion) {
     result.End = TRefreshResult::TEnd::Current;
     events.ReportActivity(gbk::Literal("书目已是最新"));
     return result;
@@ -18,16 +20,21 @@ TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion
   auto books = std::make_unique<TBookTable>();
   TLoadEvents importEvents;
   importEvents.Activity = events.Activity;
-  TImportResult imported = ImportFromVersionFile(*books, std::move(versionFile), fetchBody, importEvents);
+  TImportResult imported =
+      ImportFromVersionFile(*books, versionUrl, std::move(versionFile), fetchBody, importEvents);
   if (imported.Outcome == TImportOutcome::Failed) {
     result.Problem = std::move(imported.Problem);
+    result.Failure = std::move(imported.Failure);
   } else if (books->BookCount == 0) {
     result.Problem = gbk::Literal("服务器上的书目是空的");
   } else {
     result.End = TRefreshResult::TEnd::Replaced;
+    result.Changes = CompareCatalogues(current, *books);
+    result.OverLimit = imported.Outcome == TImportOutcome::StoppedAtCap;
     result.Books = std::move(books);
     result.VersionFile = std::move(imported.VersionFile);
-    events.ReportActivity(gbk::Literal("书目已更新"));
+    events.ReportActivity(CatalogueChangesText(result.Changes) +
+                          (result.OverLimit ? gbk::Literal("；") + OverLimitText() : std::string()));
     return result;
   }
   events.ReportActivity(gbk::Literal("更新失败：") + result.Problem);

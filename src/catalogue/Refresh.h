@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BookTable.h"
+#include "CatalogueChanges.h"
 #include "Import.h"
 #include "LoadEvents.h"
 
@@ -21,18 +22,23 @@ struct TRefreshResult {
   TEnd End = TEnd::Failed;
   std::unique_ptr<TBookTable> Books;       // Replaced: the new catalogue
   std::optional<std::string> VersionFile;  // Replaced: the version file it came from
+  TCatalogueChanges Changes;               // Replaced: against the catalogue in use
+  bool OverLimit = false;                  // Replaced: the service has more than BookLimit books
   std::string Problem;                     // Failed: why, in GBK
+  TFetchFailure Failure;                   // Failed: the file that failed, and why, when known
 };
 
 // Fetches the version file; when it is byte for byte `currentVersion`,
 // nothing more is fetched. Otherwise imports the catalogue it names into a
 // new table, reporting the import's activities but none of its books, which
-// belong to no list yet. Only an import that read every part file or filled
-// the table, and stored a book at all, replaces a catalogue: an empty one
-// is more likely the service's fault than its new term. Without
-// `currentVersion` (a cache kept without its version file, a failed first
-// import) the catalogue in use is never current. Its first activity is
-// "检查书目更新 ...", its last "书目已是最新", "书目已更新" or "更新失败："
-// and the problem.
-TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const std::string& catalogueHost,
-                                const TFetchBody& fetchBody, const TLoadEvents& events);
+// belong to no list yet. Only an import that read every part file or
+// stopped at BookLimit, and stored a book at all, replaces a catalogue: an
+// empty one is more likely the service's fault than its new term. Without
+// `currentVersion` (a cache kept without its version file, a truncated one,
+// a failed first import) the catalogue in use is never current. Its first
+// activity is "检查书目更新 ...", its last "书目已是最新", what changed against
+// `current` (CatalogueChangesText, and OverLimitText after it when the
+// import stopped there) or "更新失败：" and the problem.
+TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion, const TBookTable& current,
+                                const std::string& catalogueHost, const TFetchBody& fetchBody,
+                                const TLoadEvents& events);

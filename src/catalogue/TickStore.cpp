@@ -25,7 +25,7 @@ void TTickStore::Clear() { ids_.clear(); }
 std::vector<int> TTickStore::TickedRecords(const TBookTable& books) const {
   std::vector<int> records;
   std::set<std::string_view> seen;
-  const int count = std::clamp<int>(books.BookCount, 0, MaxBooks);
+  const int count = std::clamp<int>(books.BookCount, 0, books.Records());
   for (int n = 1; n <= count; ++n) {
     const std::string_view id = books[n].Id.View();
     if (IsTicked(id) && seen.insert(id).second) records.push_back(n);
@@ -42,7 +42,7 @@ std::size_t TTickStore::CountAmong(const TBookTable& books, std::span<const int>
 
 void TTickStore::KeepOnly(const TBookTable& books) {
   std::set<std::string, std::less<>> kept;
-  const int count = std::clamp<int>(books.BookCount, 0, MaxBooks);
+  const int count = std::clamp<int>(books.BookCount, 0, books.Records());
   for (int n = 1; n <= count; ++n)
     if (const std::string_view id = books[n].Id.View(); IsTicked(id)) kept.emplace(id);
   ids_ = std::move(kept);

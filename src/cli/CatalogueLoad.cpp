@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "TerminalText.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/Import.h"
 #include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/RenamedBooks.h"
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
 #include "net/TransferLoop.h"
@@ -36,7 +38,12 @@ class TServiceFetch {
 
   TFetchBody Fetch() {
     return [this](const std::string& url, std::size_t padding) {
-      return net::FetchUrl(url, padding, context_.Fetch, hooks_);
+      std::optional<net::TFailureCause> cause;
+      net::TFetchHooks hooks = hooks_;
+      hooks.Failure = &cause;
+      TFetchedFile file{net::FetchUrl(url, padding, context_.Fetch, hooks), {}};
+      if (cause) file.Failure = net::CauseText(*cause);
+      return file;
     };
   }
 
@@ -50,16 +57,24 @@ class TServiceFetch {
 // As the window does at its close: only a whole catalogue is kept, since
 // while books.xl exists the catalogue is never fetched again.
 bool Save(const TBookTable& books, const std::optional<std::string>& versionFile, const TCliContext& context,
-          const char* what, std::ostream& notes) {
+          const std::string& said, std::ostream& notes) {
   const std::filesystem::path file = context.Places.CatalogueFolder / BooksFileName;
   try {
     SaveCatalogue(books, versionFile, context.Places);
-    notes << what << books.BookCount << " 本，保存在 " << VisibleText(file.string()) << std::endl;
+    notes << said << "，保存在 " << VisibleText(file.string()) << std::endl;
     return true;
   } catch (const std::exception& e) {
     notes << "书目未能保存，下次运行将重新获取：" << VisibleText(e.what()) << std::endl;
     return false;
   }
+}
+
+// A failed import's or refresh's message: what failed and, where the fetch
+// told, why and at which address.
+std::string FailureMessage(const char* what, const std::string& problem, const TFetchFailure& failure) {
+  std::string message = what + gbk::ToUtf8(problem);
+  if (!failure.Cause.empty()) message += "，" + gbk::ToUtf8(failure.Text());
+  return message;
 }
 
 }  // namespace
@@ -75,30 +90,45 @@ TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std:
                                            {});
   if (!load.Whole()) {
     if (cancel.Cancelled()) return {TCatalogueLoad::TEnd::Interrupted, {}};
-    return {TCatalogueLoad::TEnd::Failed, "无法获取书目：" + gbk::ToUtf8(load.Problem)};
+    return {TCatalogueLoad::TEnd::Failed, FailureMessage("无法获取书目：", load.Problem, load.Failure)};
   }
+  const std::string overLimit = gbk::ToUtf8(OverLimitText()) + "，只保留前 " + std::to_string(BookLimit) + " 本";
   // A catalogue just imported is as new as a refresh would make it.
   if (!load.FromCache) {
     if (books.BookCount == 0) return {TCatalogueLoad::TEnd::Ready, {}};
-    const bool saved = Save(books, load.VersionFile, context, "已获取书目 ", notes);
+    if (load.Outcome == TImportOutcome::StoppedAtCap) notes << overLimit << std::endl;
+    const bool saved =
+        Save(books, load.VersionFile, context, "已获取书目 " + std::to_string(books.BookCount) + " 本", notes);
     return {TCatalogueLoad::TEnd::Ready, {}, !saved};
   }
-  if (!refresh) return {TCatalogueLoad::TEnd::Ready, {}};
+  if (!refresh) {
+    if (load.Truncated) notes << "书目不完整，请运行 refresh 更新" << std::endl;
+    return {TCatalogueLoad::TEnd::Ready, {}};
+  }
 
   notes << "正在检查书目更新 ..." << std::endl;
   TServiceFetch service(context, cancel);
-  const TRefreshResult refreshed = RefreshCatalogue(load.VersionFile, context.CatalogueHost, service.Fetch(), {});
+  TRefreshResult refreshed = RefreshCatalogue(load.VersionFile, books, context.CatalogueHost, service.Fetch(), {});
   switch (refreshed.End) {
     case TRefreshResult::TEnd::Current:
       notes << "书目已是最新，共 " << books.BookCount << " 本" << std::endl;
       return {TCatalogueLoad::TEnd::Ready, {}};
     case TRefreshResult::TEnd::Failed:
       if (cancel.Cancelled()) return {TCatalogueLoad::TEnd::Interrupted, {}};
-      return {TCatalogueLoad::TEnd::Stale, "无法更新书目：" + gbk::ToUtf8(refreshed.Problem)};
+      return {TCatalogueLoad::TEnd::Stale, FailureMessage("无法更新书目：", refreshed.Problem, refreshed.Failure)};
     case TRefreshResult::TEnd::Replaced: break;
   }
-  books = *refreshed.Books;
-  const bool saved = Save(books, refreshed.VersionFile, context, "书目已更新：", notes);
+  // As the window does: the books whose names changed keep their files.
+  const download::TRenamedFiles renamed =
+      download::RenameForNewCatalogue(TBookNames(books), TBookNames(*refreshed.Books), context.Places.BooksFolder);
+  books = std::move(*refreshed.Books);
+  for (const std::string& problem : renamed.Problems) notes << VisibleText(problem) << std::endl;
+  if (!renamed.Records.empty()) notes << renamed.Records.size() << " 本书的文件已改用新的书名" << std::endl;
+  if (refreshed.OverLimit) notes << overLimit << std::endl;
+  const bool saved = Save(books, refreshed.VersionFile, context,
+                          gbk::ToUtf8(CatalogueChangesText(refreshed.Changes)) + "，共 " +
+                              std::to_string(books.BookCount) + " 本",
+                          notes);
   return {TCatalogueLoad::TEnd::Ready, {}, !saved};
 }
 

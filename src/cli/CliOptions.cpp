@@ -127,8 +127,8 @@ TCliOptions Checked(const TRawArguments& raw, TCliOptions::TCommand command) {
     options.Jobs = *jobs;
   }
   for (const std::string& index : raw.Indices) {
-    const auto n = NumberIn(index, 1, MaxBooks);
-    if (!n) throw TBadArguments("序号须为 1 到 " + std::to_string(MaxBooks) + " 之间的整数，而不是“" + index + "”");
+    const auto n = NumberIn(index, 1, BookLimit);
+    if (!n) throw TBadArguments("序号须为 1 到 " + std::to_string(BookLimit) + " 之间的整数，而不是“" + index + "”");
     if (std::find(options.Indices.begin(), options.Indices.end(), *n) == options.Indices.end())
       options.Indices.push_back(*n);
   }

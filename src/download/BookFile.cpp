@@ -41,7 +41,10 @@ TBookFolder::TBookFolder(const TBookNames& names, std::filesystem::path folder, 
   // system opens through them; Find tells them apart for former names.
   platform::ForEachFileIn(
       folder_, [](const std::string&) { return true; },
-      [this](const std::string& name) { present_.emplace(names_.Key(name), name); });
+      [this](const std::string& name) {
+        present_.emplace(names_.Key(name), name);
+        for (const int record : names_.MayHaveBeenNamed(name)) mayHaveFormerFile_.insert(record);
+      });
 }
 
 std::optional<std::filesystem::path> TBookFolder::Find(const std::string& name, bool viaLink) const {
@@ -89,6 +92,7 @@ TBookFileVerdict TBookFolder::Look(int record) const {
   TBookFileVerdict verdict;
   const std::string& id = names_.IdOf(record);
   verdict.Book = folder_ / platform::PathOfName(names_.NameOf(record));
+  if (read_ && !mayHaveFormerFile_.contains(record)) return verdict;
   for (const std::string& former : names_.FormerNamesOf(record)) {
     const auto file = Find(former, false);
     if (!file || !AddressOfBook(platform::FileAttribute(*file, OriginAttribute), id) || !IsWholeBook(*file)) continue;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/BookNames.h"
@@ -74,6 +75,9 @@ class TBookFolder {
   std::filesystem::path folder_;
   bool read_;
   std::unordered_map<std::string, std::string> present_;  // by key, the name on disk
+  // Read: the records a file there may have been named for before; no
+  // other book's former names need looking for.
+  std::unordered_set<int> mayHaveFormerFile_;
 };
 
 // Carries out `verdict`: the book's former file renamed to its name, or the

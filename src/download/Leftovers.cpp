@@ -2,13 +2,16 @@
 
 #include <string_view>
 
+#include "catalogue/CatalogueCache.h"
 #include "files/FileNames.h"
 
 namespace download {
 namespace {
 
-// books.xl and the version file saved beside it.
-bool IsCatalogue(std::string_view target) { return target == "books.xl" || target == "books.xl.version"; }
+// books.xl and the files saved beside it.
+bool IsCatalogue(std::string_view target) {
+  return target == BooksFileName || target == MoreBooksFileName || target == VersionFileName;
+}
 
 // Book names end in ".pdf"; one cut to fit ends in the hash mark instead.
 bool IsBook(std::string_view target) {

@@ -91,6 +91,7 @@ std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding,
     request.Coding = settings.CompressText ? TBodyCoding::Decoded : TBodyCoding::Identity;
     loop.Start(request, *sink, [&](const TTransferResult& result) {
       if (result.End == TTransferEnd::Complete) body = sink->Take();
+      if (hooks.Failure) *hooks.Failure = CauseOf(result);
     });
   });
   return body;

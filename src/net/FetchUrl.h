@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "FailureReason.h"
 #include "Transfer.h"
 #include "TransferLoop.h"
 #include "Waiter.h"
@@ -27,6 +28,10 @@ struct TFetchHooks {
   TCancelSource* Cancel = nullptr;
   // Connections and TLS sessions to reuse.
   TConnectionShare* Share = nullptr;
+  // Where a fetch that fails says why, when the transfer tells it (none
+  // for one that was cancelled); emptied when it succeeds. Null: nobody
+  // asks.
+  std::optional<TFailureCause>* Failure = nullptr;
 };
 
 // Fetches `Url` (https only; redirects only to https) into memory: the
@@ -36,7 +41,8 @@ struct TFetchHooks {
 // reads past the end then needs no copy). nullopt for a failed fetch: no
 // connection, a refused or non-https URL, a status other than 200, a
 // transfer cut short, stalled or cancelled, a coded body that does not
-// decode, or a body that decodes to more than the settings' MaxTextBody.
+// decode, or a body that decodes to more than the settings' MaxTextBody;
+// hooks.Failure then hears which.
 std::optional<std::string> FetchUrl(const std::string& Url, std::size_t padding, const TFetchSettings& settings,
                                     const TFetchHooks& hooks);
 

@@ -1,12 +1,16 @@
 #include "CatalogueCommands.h"
 
 #include <iostream>
+#include <utility>
 
 #include "WindowTexts.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Refresh.h"
 #include "catalogue/StartupLoad.h"
+#include "download/RenamedBooks.h"
+#include "text/CodePage.h"
 
 void TCatalogueCommands::StartupLoad() {
   s_.View.StopStartupTimer();
@@ -25,9 +29,12 @@ void TCatalogueCommands::StartupLoad() {
       s_.Listing.LoadEvents(*s_.Books));
   if (s_.Closing) return;
   s_.Listing.LoadEnded(*s_.Books, load);
-  s_.CatalogueWhole = load.Whole();
+  // A truncated cache's books serve, but are neither current nor saved
+  // again: F5 imports the whole catalogue.
+  s_.CatalogueWhole = load.WorthSaving();
   s_.CatalogueVersion = std::move(load.VersionFile);
   s_.TableIsNewer = !load.FromCache && load.Whole();
+  if (!load.Whole()) ShowFailure(load.Failure);
   marks_.Refresh();
 }
 
@@ -44,19 +51,35 @@ void TCatalogueCommands::Refresh() {
   };
   // A table that is not whole came from a failed import: any version is
   // new to it.
-  TRefreshResult refreshed = RefreshCatalogue(s_.CatalogueWhole ? s_.CatalogueVersion : std::nullopt,
+  TRefreshResult refreshed = RefreshCatalogue(s_.CatalogueWhole ? s_.CatalogueVersion : std::nullopt, *s_.Books,
                                               s_.Settings.CatalogueHost, fetch, s_.Listing.ActivityEvents());
-  if (s_.Closing || refreshed.End != TRefreshResult::TEnd::Replaced) return;
+  if (s_.Closing) return;
+  if (refreshed.End == TRefreshResult::TEnd::Failed) ShowFailure(refreshed.Failure);
+  if (refreshed.End != TRefreshResult::TEnd::Replaced) return;
+  s_.CatalogueVersion = std::move(refreshed.VersionFile);
+  s_.TableIsNewer = true;
+  TakeUp(std::move(refreshed.Books), true);
+}
+
+void TCatalogueCommands::TakeUp(std::unique_ptr<TBookTable> books, bool whole) {
   // No command holds a reference into the table across its waits, so the
   // old one can go while a download started from it still runs below.
-  s_.Books = std::move(refreshed.Books);
-  s_.CatalogueVersion = std::move(refreshed.VersionFile);
-  s_.CatalogueWhole = true;
-  s_.TableIsNewer = true;
+  const std::unique_ptr<TBookTable> old = std::exchange(s_.Books, std::move(books));
+  s_.CatalogueWhole = whole;
   s_.Listing.ShowReplaced(*s_.Books);
   // Ticks of books the new catalogue still has stay; the rest go.
   s_.Ticks.KeepOnly(*s_.Books);
+  // The books whose names changed keep their files, under the new names,
+  // and their marks.
+  const download::TRenamedFiles renamed =
+      download::RenameForNewCatalogue(TBookNames(*old), TBookNames(*s_.Books), s_.Settings.Places.BooksFolder);
   marks_.Refresh();
+  if (!renamed.Problems.empty())
+    s_.View.ShowMessage(window_texts::MessageText(renamed.Problems.front()), TMessageIcon::Error);
+}
+
+void TCatalogueCommands::ShowFailure(const TFetchFailure& failure) {
+  if (!failure.Cause.empty()) s_.SetPanel(3, gbk::ToUtf8(failure.Text()));
 }
 
 void TCatalogueCommands::Filter() { s_.Listing.ShowFiltered(*s_.Books, CurrentSelection()); }
@@ -92,14 +115,11 @@ void TCatalogueCommands::TakeNewerCache() {
   const TStartupLoad load = RunStartupLoad(
       *books, folder, [](const TLoadEvents&) { return TImportResult{}; }, TLoadEvents{});
   if (!load.FromCache || books->BookCount == 0) return;
-  s_.Books = std::move(books);
   s_.CatalogueVersion = load.VersionFile;
-  s_.CatalogueWhole = true;
   s_.CacheSeen = now;
-  s_.Listing.ShowReplaced(*s_.Books);
-  s_.Ticks.KeepOnly(*s_.Books);
-  s_.SetPanel(2, "书目已更新");
-  marks_.Refresh();
+  s_.SetPanel(2, gbk::ToUtf8(load.Truncated ? TruncatedCacheText()
+                                            : CatalogueChangesText(CompareCatalogues(*s_.Books, *books))));
+  TakeUp(std::move(books), load.WorthSaving());
 }
 
 bool TCatalogueCommands::Close() {
@@ -128,10 +148,14 @@ bool TCatalogueCommands::Close() {
   return true;
 }
 
-std::optional<std::string> TCatalogueCommands::FetchCatalogueFile(const std::string& url, std::size_t padding,
-                                                                  net::TConnectionShare& connection) {
+TFetchedFile TCatalogueCommands::FetchCatalogueFile(const std::string& url, std::size_t padding,
+                                                   net::TConnectionShare& connection) {
   net::TFetchHooks hooks = s_.Hooks();
   hooks.Share = &connection;
   hooks.Progress = [this](std::uint64_t total) { s_.ShowSize(total); };
-  return s_.Settings.Seams.Fetch(url, padding, s_.Settings.Fetch, hooks);
+  std::optional<net::TFailureCause> cause;
+  hooks.Failure = &cause;
+  TFetchedFile file{s_.Settings.Seams.Fetch(url, padding, s_.Settings.Fetch, hooks), {}};
+  if (cause) file.Failure = net::CauseText(*cause);
+  return file;
 }

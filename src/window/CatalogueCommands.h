@@ -34,8 +34,13 @@ class TCatalogueCommands {
   TFilterSelection CurrentSelection() const;
 
  private:
-  std::optional<std::string> FetchCatalogueFile(const std::string& url, std::size_t padding,
-                                                net::TConnectionShare& connection);
+  TFetchedFile FetchCatalogueFile(const std::string& url, std::size_t padding, net::TConnectionShare& connection);
+  // A new catalogue in place of the one shown: listed as the pick has it,
+  // the ticks of the books it keeps, their files under their new names,
+  // the marks. `whole`: worth saving at the close.
+  void TakeUp(std::unique_ptr<TBookTable> books, bool whole);
+  // Where and why a catalogue's file failed, in panel 3.
+  void ShowFailure(const TFetchFailure& failure);
 
   TWindowState& s_;
   TRowMarks& marks_;

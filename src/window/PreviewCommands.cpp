@@ -55,9 +55,15 @@ void TPreviewCommands::LoadImage() {
   const unsigned mine = started_ = asked_;
   const std::string url = wantedImage_;
   const TWaitingMark waiting(s_.Waiting);
-  const std::optional<std::string> bytes = s_.Settings.Seams.Fetch(url, 0, s_.Settings.Fetch, s_.Hooks());
+  net::TFetchHooks hooks = s_.Hooks();
+  std::optional<net::TFailureCause> cause;
+  hooks.Failure = &cause;
+  const std::optional<std::string> bytes = s_.Settings.Seams.Fetch(url, 0, s_.Settings.Fetch, hooks);
   if (s_.Closing || mine != asked_) return;  // a later page is on its way
   if (bytes && s_.View.ShowPageImage(*bytes)) return;
   s_.View.ShowPageImage({});
-  s_.View.ShowPageFailure(kPageFailed);
+  // The fetch's own cause where it failed; a page that came but is no
+  // image has none to tell.
+  s_.View.ShowPageFailure(cause && !bytes ? std::string(kPageFailed) + "：" + gbk::ToUtf8(net::CauseText(*cause))
+                                          : std::string(kPageFailed));
 }

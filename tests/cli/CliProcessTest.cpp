@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgumentsCase{"JobsZero", {"download", "--jobs", "0"}, "--jobs 须为 1 到 8"},
                       BadArgumentsCase{"JobsNine", {"download", "--jobs", "9"}, "--jobs 须为 1 到 8"},
                       BadArgumentsCase{"JobsNotANumber", {"download", "--jobs", "two"}, "--jobs 须为 1 到 8"},
-                      BadArgumentsCase{"IndexNotANumber", {"download", "3a"}, "序号须为 1 到 3000"},
-                      BadArgumentsCase{"IndexZero", {"download", "0"}, "序号须为 1 到 3000"},
+                      BadArgumentsCase{"IndexNotANumber", {"download", "3a"}, "序号须为 1 到 100000"},
+                      BadArgumentsCase{"IndexZero", {"download", "0"}, "序号须为 1 到 100000"},
                       BadArgumentsCase{"IndexOutsideTheCatalogue", {"download", "2", "6"}, "书目中没有序号 6"},
                       BadArgumentsCase{"IndexWithFilters", {"download", "2", "--subject", "数学"}, "不能再给筛选条件"},
                       BadArgumentsCase{"IndexToList", {"list", "2"}, "无法识别的参数：2"}),
@@ -575,19 +575,19 @@ TEST_F(WithService, ARefreshFetchesTheCatalogueCompressedAndOnlyWhenTheServiceHa
     return fetched(from);
   };
 
-  const auto first = refresh("书目已更新：3000 本");
+  const auto first = refresh("书目已更新：新增 3600 本，改名 0 本，删去 5 本，共 3600 本");
   ASSERT_EQ(first.size(), 4u);
   for (const char* part : {"part_100.json", "part_101.json", "part_102.json"})
     EXPECT_LT(first.at(part) * 5, std::filesystem::file_size(service_->Www(catalogue + "parts/" + part))) << part;
   const std::string version = ReadFileBytes(folder.Path() / "books.xl.version");
   EXPECT_EQ(version, ReadFileBytes(service_->Www(catalogue + "version/data_version.json")));
 
-  EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
+  EXPECT_EQ(refresh("书目已是最新，共 3600 本").size(), 1u) << "only the version file";
 
   // A new term: the same part files under a version file of other bytes.
   const std::filesystem::path served = service_->Www(catalogue + "version/data_version.json");
   WriteFileBytes(served, version + "\n");
-  EXPECT_EQ(refresh("书目已更新：3000 本").size(), 4u);
+  EXPECT_EQ(refresh("书目已更新：新增 0 本，改名 0 本，删去 0 本，共 3600 本").size(), 4u);
   EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), version + "\n");
   WriteFileBytes(served, version);
 }

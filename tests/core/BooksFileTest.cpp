@@ -19,19 +19,19 @@ namespace {
 std::unique_ptr<TBookTable> NewTable() { return std::make_unique<TBookTable>(); }
 
 std::string TableBytes(const TBookTable& t) {
-  return std::string(reinterpret_cast<const char*>(t.Bytes()), BooksFileSize);
+  return std::string(reinterpret_cast<const char*>(t.BooksFileImage().data()), BooksFileSize);
 }
 
 TEST(BookTable, RecordsAreNumberedFromOne) {
   auto t = NewTable();
   (*t)[1].Title.Assign("first");
-  (*t)[MaxBooks].Title.Assign("last");
+  (*t)[BooksFileRecords].Title.Assign("last");
   EXPECT_EQ(TableBytes(*t).substr(37, 6), std::string("\x05"
                                                       "first"));
-  EXPECT_EQ(TableBytes(*t).substr((MaxBooks - 1) * 350 + 37, 5), std::string("\x04"
+  EXPECT_EQ(TableBytes(*t).substr((BooksFileRecords - 1) * 350 + 37, 5), std::string("\x04"
                                                                              "last"));
   EXPECT_THROW((*t)[0], std::out_of_range);
-  EXPECT_THROW((*t)[MaxBooks + 1], std::out_of_range);
+  EXPECT_THROW((*t)[BooksFileRecords + 1], std::out_of_range);
 }
 
 TEST(BooksFile, SaveWritesTheWholeImageAndLoadGivesItBackByteForByte) {

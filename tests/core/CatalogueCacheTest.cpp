@@ -62,7 +62,7 @@ TEST_F(CatalogueCache, ASaveThatCannotReplaceBooksXlHasRemovedTheOldVersionFile)
 TEST_F(CatalogueCache, AStampChangesWithASaveAndOnlyThen) {
   const TCacheStamp none = ReadCacheStamp(places_.CatalogueFolder);
   EXPECT_EQ(none.VersionFile, std::nullopt);
-  ASSERT_EQ(none.Files.size(), 1u);
+  ASSERT_EQ(none.Files.size(), 2u) << "books.xl and books.xl.more";
   EXPECT_EQ(none.Files[0].Size, std::nullopt);
 
   const TCacheStamp first = SaveCatalogue(*Table(2), "{\"version\":1}", places_);

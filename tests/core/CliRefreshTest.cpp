@@ -89,7 +89,7 @@ TEST_F(CliRefresh, ANewCatalogueReplacesBooksXlAndItsVersionFile) {
   const Run run = Cli({"refresh"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("书目已更新：2 本"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("书目已更新：新增 2 本，改名 0 本，删去 1 本，共 2 本"), std::string::npos) << run.err;
   EXPECT_EQ(Saved(VersionFileName), newVersion_);
   EXPECT_NE(Saved(BooksFileName).find(G("数学一年级上册")), std::string::npos);
   EXPECT_EQ(Saved(BooksFileName).find(G("英语三年级下册")), std::string::npos) << "the old term is gone";
@@ -121,7 +121,7 @@ TEST_F(CliRefresh, AFailedOrInterruptedRefreshChangesNothing) {
     int status;
     const char* said;
   };
-  for (const Case& c : {Case{"a part file broken", true, false, 1, "无法更新书目：书目文件 1/1 读取失败"},
+  for (const Case& c : {Case{"a part file broken", true, false, 1, "无法更新书目：书目文件 1/1 读取失败，数据格式错误 https://"},
                         Case{"Ctrl+C", false, true, 130, "已中断"}}) {
     SCOPED_TRACE(c.name);
     OldTerm(oldVersion_);

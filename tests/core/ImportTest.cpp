@@ -76,6 +76,9 @@ TEST_F(ImportTest, StoresEveryEntryOfEveryPartInOrderAndListsItAtOnce) {
   EXPECT_EQ(view_.panels.count(1), 0u);
 }
 
+// Each failure says, besides its activity, which file let the import down
+// and why: the fetch's own words ("服务器答复 404" from this fake), or that
+// what came is no catalogue data.
 TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
   struct Case {
     const char* name;
@@ -83,19 +86,23 @@ TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
     std::string part2Body;
     std::string panel;
     int stored;
+    std::string cause;
+    std::string url;
   };
   const std::string urls = R"({"urls":"https://h/p1.json,https://h/p2.json"})";
   const std::string part1 = Array({Entry("a", "语文"), Entry("b", "数学")});
+  const std::string p2 = "https://h/p2.json";
   const std::vector<Case> cases = {
-      {"no version file", "", "", "读取版本数据失败", 0},
-      {"version file unreadable", "{\"urls\":", "", "读取版本数据失败", 0},
-      {"list unreadable", R"({"urls":"\"https://h/p1.json"})", "", "读取数据中 ...", 0},
-      {"second part missing", urls, "", "读取数据中 ...2/2", 2},
-      {"second part unreadable", urls, "[{", "读取数据中 ...2/2", 2},
-      {"second part no array", urls, R"({"id":"x"})", "读取数据中 ...2/2", 2},
-      {"second part no JSON at all", urls, "<html><body>502 Bad Gateway</body></html>", "读取数据中 ...2/2", 2},
+      {"no version file", "", "", "读取版本数据失败", 0, "服务器答复 404", kVersion},
+      {"version file unreadable", "{\"urls\":", "", "读取版本数据失败", 0, "数据格式错误", kVersion},
+      {"list unreadable", R"({"urls":"\"https://h/p1.json"})", "", "读取数据中 ...", 0, "数据格式错误", kVersion},
+      {"second part missing", urls, "", "读取数据中 ...2/2", 2, "服务器答复 404", p2},
+      {"second part unreadable", urls, "[{", "读取数据中 ...2/2", 2, "数据格式错误", p2},
+      {"second part no array", urls, R"({"id":"x"})", "读取数据中 ...2/2", 2, "数据格式错误", p2},
+      {"second part no JSON at all", urls, "<html><body>502 Bad Gateway</body></html>", "读取数据中 ...2/2", 2,
+       "数据格式错误", p2},
       {"fault in the second entry: the first stays", urls, Array({Entry("c", "英语"), R"({"id":tru})"}),
-       "读取数据中 ...2/2", 3},
+       "读取数据中 ...2/2", 3, "数据格式错误", p2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +115,7 @@ TEST_F(ImportTest, FailureExitsLeaveTheirTextAndWhatWasStored) {
 
     EXPECT_EQ(Import(), TImportOutcome::Failed);
     EXPECT_EQ(view_.panels[2], G(c.panel));
+    EXPECT_EQ(result_.Failure, (TFetchFailure{G(c.cause), c.url}));
     EXPECT_EQ(books_->BookCount, c.stored);
     EXPECT_EQ(view_.cells.size(), 3u * static_cast<std::size_t>(c.stored));
   }
@@ -235,36 +243,62 @@ TEST_F(ImportTest, ValuesAreCutToTheirFieldsBeforeTheCleanUp) {
   EXPECT_EQ((*books_)[2].Title.View(), G("语文·阅读"));
 }
 
-TEST_F(ImportTest, StopsAtThreeThousandBooksAndSaysWhetherAnyWereLeft) {
-  auto part = [](int first, int count) {
-    std::vector<std::string> entries;
-    for (int i = first; i < first + count; ++i) entries.push_back(Entry(std::to_string(i), "T" + std::to_string(i)));
-    return Array(entries);
-  };
+std::string NumberedPart(int first, int count) {
+  std::vector<std::string> entries;
+  for (int i = first; i < first + count; ++i) entries.push_back(Entry(std::to_string(i), "T" + std::to_string(i)));
+  return Array(entries);
+}
+
+// Every entry of every part file, past the 3000 records of books.xl too:
+// the catalogue of 2000 + 1500 + 10 books is 3510 books, listed as they
+// come.
+TEST_F(ImportTest, KeepsEveryEntryPastTheRecordsOfBooksXl) {
+  ServeVersion("https://h/p1.json,https://h/p2.json,https://h/p3.json");
+  service_.Serve("https://h/p1.json", NumberedPart(1, 2000));
+  service_.Serve("https://h/p2.json", NumberedPart(2001, 1500));
+  service_.Serve("https://h/p3.json", NumberedPart(3501, 10));
+  EXPECT_EQ(Import(), TImportOutcome::Complete);
+  EXPECT_EQ(books_->BookCount, 3510);
+  EXPECT_EQ(books_->Records(), 3510);
+  for (const int n : {1, 3000, 3001, 3510}) {
+    EXPECT_EQ((*books_)[n].Title.View(), "T" + std::to_string(n));
+    EXPECT_EQ(view_.Cell(IndexColumn, n), std::to_string(n));
+  }
+  EXPECT_EQ(view_.panels[2], G("读取完成"));
+  EXPECT_EQ(service_.requested.size(), 4u);
+}
+
+// Against a catalogue without end: at BookLimit books the import keeps
+// what it has as a whole catalogue, fetches no further part file and says
+// so; a catalogue of exactly BookLimit books is whole as it is.
+TEST_F(ImportTest, StopsPastTheBookLimitAndSaysSo) {
   struct Case {
     const char* name;
-    int secondPart;  // entries in the second part file; the third has ten
+    int secondPart;  // entries in the second part file; the first has 60000, a third ten
     TImportOutcome outcome;
     std::size_t requests;
+    const char* last;  // the last activity
   };
   const std::vector<Case> cases = {
-      {"entries left in the second part", 1500, TImportOutcome::StoppedAtCap, 3},
-      {"entries left in the third part", 1000, TImportOutcome::StoppedAtCap, 4},
-      {"room for every entry", 990, TImportOutcome::Complete, 4},
+      {"entries left in the second part", 40001, TImportOutcome::StoppedAtCap, 3, "书目超过 100000 本"},
+      {"entries left in the third part", 40000, TImportOutcome::StoppedAtCap, 4, "书目超过 100000 本"},
+      {"exactly the limit", 39990, TImportOutcome::Complete, 4, "读取完成"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     books_ = std::make_unique<TBookTable>();
-    view_ = {};
     service_ = {};
     ServeVersion("https://h/p1.json,https://h/p2.json,https://h/p3.json");
-    service_.Serve("https://h/p1.json", part(1, 2000));
-    service_.Serve("https://h/p2.json", part(2001, c.secondPart));
-    service_.Serve("https://h/p3.json", part(2001 + c.secondPart, 10));
-    EXPECT_EQ(Import(), c.outcome);
-    EXPECT_EQ(books_->BookCount, 3000);
-    EXPECT_EQ((*books_)[3000].Title.View(), "T3000");
-    EXPECT_EQ(view_.panels[2], G("读取完成"));
+    service_.Serve("https://h/p1.json", NumberedPart(1, 60000));
+    service_.Serve("https://h/p2.json", NumberedPart(60001, c.secondPart));
+    service_.Serve("https://h/p3.json", NumberedPart(60001 + c.secondPart, 10));
+    std::string last;
+    TLoadEvents events;
+    events.Activity = [&](std::string_view activity) { last = activity; };
+    EXPECT_EQ(ImportCatalogue(*books_, kHost, service_.Fetch(), events).Outcome, c.outcome);
+    EXPECT_EQ(books_->BookCount, BookLimit);
+    EXPECT_EQ((*books_)[BookLimit].Title.View(), "T100000");
+    EXPECT_EQ(last, G(c.last));
     EXPECT_EQ(service_.requested.size(), c.requests);
   }
 }

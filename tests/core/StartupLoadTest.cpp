@@ -53,7 +53,7 @@ TEST(StartupLoad, EmptyCacheFileListsNothing) {
 TEST(StartupLoad, ListsAllThreeThousandRecords) {
   TempDir dir;
   std::vector<std::string> titles;
-  for (int i = 1; i <= MaxBooks; ++i) titles.push_back("T" + std::to_string(i));
+  for (int i = 1; i <= BooksFileRecords; ++i) titles.push_back("T" + std::to_string(i));
   WriteCache(dir, titles);
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
@@ -87,8 +87,8 @@ TEST(StartupLoad, ArbitraryBytesListWithoutReadingPastAField) {
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
   EXPECT_TRUE(RunStartupLoad(*books, view, dir.path(), kNoImport)) << "the file's catalogue is whole";
-  EXPECT_EQ(books->BookCount, MaxBooks);
-  for (int row = 1; row <= MaxBooks; ++row) {
+  EXPECT_EQ(books->BookCount, BooksFileRecords);
+  for (int row = 1; row <= BooksFileRecords; ++row) {
     EXPECT_LE(view.Cell(1, row).size(), 80u);
     EXPECT_LE(view.Cell(2, row).size(), 50u);
   }
@@ -112,7 +112,7 @@ TEST(StartupLoad, WithoutCacheFileTheImportRunsAndItsOutcomeDecidesTheEnd) {
       ++calls;
       EXPECT_EQ(books->BookCount, 0);
       books->BookCount = 5;
-      return TImportResult{c.outcome, {}, {}};
+      return TImportResult{c.outcome, {}, {}, {}};
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(whole, c.whole);
@@ -131,7 +131,7 @@ TEST(StartupLoad, TheTableComesWithTheVersionFileItCameFrom) {
   auto books = std::make_unique<TBookTable>();
   const TStartupLoad imported = RunStartupLoad(*books, dir.path(),
                                                [](const TLoadEvents&) {
-                                                 return TImportResult{TImportOutcome::Complete, {}, "{\"v\":2}"};
+                                                 return TImportResult{TImportOutcome::Complete, {}, "{\"v\":2}", {}};
                                                },
                                                {});
   EXPECT_EQ(imported.VersionFile, "{\"v\":2}");

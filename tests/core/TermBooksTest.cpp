@@ -146,16 +146,16 @@ TEST(BooksInFolder, ReturnsTheRecordsWhoseOwnFileIsThere) {
 // a loaded machine must not fail the suite).
 TEST(BooksInFolder, AFullCatalogueIsOneQuickRead) {
   std::vector<FixtureBook> all;
-  for (int k = 1; k <= MaxBooks; ++k) all.push_back({"课本 " + std::to_string(k), "人教版"});
+  for (int k = 1; k <= BooksFileRecords; ++k) all.push_back({"课本 " + std::to_string(k), "人教版"});
   auto books = BooksTable(all);
   const TBookNames names(*books);
   TempDir dir;
-  for (int k = 1; k <= MaxBooks; ++k) Touch(dir / names.NameOf(k));
+  for (int k = 1; k <= BooksFileRecords; ++k) Touch(dir / names.NameOf(k));
   const auto start = std::chrono::steady_clock::now();
   const std::vector<int> present = download::BooksInFolder(names, dir.path());
   const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-  EXPECT_EQ(present.size(), static_cast<std::size_t>(MaxBooks));
-  std::cout << "[ figures  ] " << MaxBooks << " books checked in " << took.count() << " ms\n";
+  EXPECT_EQ(present.size(), static_cast<std::size_t>(BooksFileRecords));
+  std::cout << "[ figures  ] " << BooksFileRecords << " books checked in " << took.count() << " ms\n";
 }
 
 struct ActivityCase {

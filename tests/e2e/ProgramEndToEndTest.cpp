@@ -28,6 +28,7 @@
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
 #include "support/BooksFixture.h"
+#include "support/NetworkFetch.h"
 #include "support/SampleService.h"
 #include "support/TempDir.h"
 
@@ -98,10 +99,8 @@ struct FilterExpectation {
 FilterExpectation ExpectedStageFilter(const SampleService& service, int stage) {
   auto books = std::make_unique<TBookTable>();
   const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
-  const TImportResult imported = ImportCatalogue(
-      *books, service.host,
-      [&](const std::string& url, std::size_t padding) { return net::FetchUrl(url, padding, settings, {}); }, {});
-  EXPECT_EQ(imported.Outcome, TImportOutcome::StoppedAtCap);
+  const TImportResult imported = ImportCatalogue(*books, service.host, NetworkFetch(settings), {});
+  EXPECT_EQ(imported.Outcome, TImportOutcome::Complete);
   TFilterSelection selection;
   selection.Stage = stage;
   const std::vector<int> passed = FilterBooks(*books, selection);

@@ -62,7 +62,7 @@ class CliListTest : public ::testing::Test {
     const CliRun first =
         RunCli(ContextFor(folder_->path(), SampleService::Load(SAMPLE_SERVICE_DIR).host), {"list", "--json"});
     ASSERT_EQ(first.status, 0) << first.err;
-    ASSERT_EQ(JsonIndices(first.out).size(), 3000u);
+    ASSERT_EQ(JsonIndices(first.out).size(), 3600u);
     books_ = std::make_unique<TBookTable>().release();
     RunStartupLoad(*books_, folder_->path(),
                    [](const TLoadEvents&) {
@@ -86,9 +86,12 @@ class CliListTest : public ::testing::Test {
 TempDir* CliListTest::folder_ = nullptr;
 TBookTable* CliListTest::books_ = nullptr;
 
-TEST_F(CliListTest, TheImportIsKeptInBooksXl) {
+// Every book of the sample's 3600: the first 3000 in books.xl, the rest
+// beside it, and the window's load reads both.
+TEST_F(CliListTest, TheImportIsKeptInBooksXlAndTheFileBesideIt) {
   EXPECT_EQ(std::filesystem::file_size(folder_->path() / "books.xl"), BooksFileSize);
-  EXPECT_EQ(books_->BookCount, 3000);
+  EXPECT_EQ(std::filesystem::file_size(folder_->path() / "books.xl.more"), 32u + 600u * 350u);
+  EXPECT_EQ(books_->BookCount, 3600);
 }
 
 struct ListCase {

@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/Import.h"
 #include "net/FetchUrl.h"
+#include "support/NetworkFetch.h"
 #include "support/Gbk.h"
 #include "support/RecordingView.h"
 #include "support/SampleService.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
+TEST(ImportFromService, TakesEveryBookOfTheSampleCatalogue) {
   const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
-  const net::TFetchSettings settings{.ExtraCaBundle = service.caBundle};
+  const TFetchBody network = NetworkFetch({.ExtraCaBundle = service.caBundle});
   auto books = std::make_unique<TBookTable>();
   RecordingView view;
   int fetches = 0;
@@ -24,14 +25,14 @@ TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
                                      *books, service.host,
                                      [&](const std::string& url, std::size_t padding) {
                                        ++fetches;
-                                       return net::FetchUrl(url, padding, settings, {});
+                                       return network(url, padding);
                                      },
                                      listing.LoadEvents(*books))
                                      .Outcome;
 
-  EXPECT_EQ(outcome, TImportOutcome::StoppedAtCap) << "3600 entries for 3000 records";
+  EXPECT_EQ(outcome, TImportOutcome::Complete) << "3600 entries in three part files, every one kept";
   EXPECT_EQ(fetches, 4) << "the version file and three part files";
-  EXPECT_EQ(books->BookCount, 3000);
+  EXPECT_EQ(books->BookCount, 3600);
   EXPECT_EQ(view.panels[2], G("读取完成"));
   EXPECT_EQ(view.panelHistory[2][3], G("读取数据中 ...3/3"));
 
@@ -44,12 +45,16 @@ TEST(ImportFromService, TakesTheFirstThreeThousandBooksOfTheSampleCatalogue) {
   EXPECT_EQ((*books)[3].Title.View(), G("普高·物理必修第一册"));
   EXPECT_EQ(view.Cell(1, 3000), std::string((*books)[3000].Title.View()));
   EXPECT_EQ(view.Cell(IndexColumn, 3000), "3000");
+  EXPECT_EQ(view.Cell(1, 3600), std::string((*books)[3600].Title.View()));
+  EXPECT_EQ(view.Cell(IndexColumn, 3600), "3600");
   EXPECT_TRUE(std::string((*books)[1].PreviewPath.View()).starts_with("https://" + service.host + "/preview/"));
   EXPECT_TRUE(std::string((*books)[1].PreviewPath.View()).ends_with("/"));
 
   TempDir dir;
   SaveBooks(*books, dir / "books.xl");
   EXPECT_EQ(std::filesystem::file_size(dir / "books.xl"), 1050000u);
+  SaveMoreBooks(*books, dir / "books.xl.more");
+  EXPECT_EQ(std::filesystem::file_size(dir / "books.xl.more"), 32u + 600u * 350u);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(NestedCommands, EachCommandInsideEachWait) {
         EXPECT_EQ(catalogue_.Asked(OldPage(2)), true);
         EXPECT_EQ(View().images,
                   closing ? std::vector<std::string>{} : std::vector<std::string>{"page 1 of old book 2"});
-        EXPECT_EQ(Panel(2), c.inner == Inner::Refresh ? "书目已更新" : kOld[1]);
+        EXPECT_EQ(Panel(2), c.inner == Inner::Refresh ? "书目已更新：新增 3 本，改名 0 本，删去 3 本" : kOld[1]);
         break;
       case Outer::Import:
         if (c.inner == Inner::Refresh) {

@@ -102,7 +102,7 @@ TEST_F(WindowRefresh, ANewCatalogueReplacesTheOldOneFilteredByThePickAndIsSavedA
   w.RefreshCatalogue();
   EXPECT_TRUE(View().waiter.ScriptDone());
   EXPECT_EQ(during, std::vector<std::string>{kOldTitles[0]}) << "the old list, filtered";
-  EXPECT_EQ(Panel(2), "书目已更新");
+  EXPECT_EQ(Panel(2), "书目已更新：新增 3 本，改名 0 本，删去 3 本");
   EXPECT_EQ(Titles(), (std::vector<std::string>{kNewTitles[0], kNewTitles[2]}));
   EXPECT_EQ(Panel(1), "当前 2");
   EXPECT_EQ(View().Cell(IndexColumn, 2), "3");
@@ -157,7 +157,7 @@ TEST_F(WindowRefresh, TicksOfBooksTheNewCatalogueKeepsStay) {
   w.ToggleTick(2);
   ASSERT_EQ(w.Ticks().Count(), 2u);
   w.RefreshCatalogue();
-  ASSERT_EQ(Panel(2), "书目已更新");
+  ASSERT_EQ(Panel(2), "书目已更新：新增 1 本，改名 1 本，删去 2 本");
   EXPECT_EQ(w.Ticks().Count(), 1u);
   EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
   EXPECT_FALSE(w.RowTicked(1));
@@ -176,7 +176,7 @@ TEST_F(WindowRefresh, TheMarksAreTheNewCatalogues) {
   EXPECT_TRUE(w.InFolder(2)) << "marked at the start";
   EXPECT_FALSE(w.InFolder(3));
   w.RefreshCatalogue();
-  ASSERT_EQ(Panel(2), "书目已更新");
+  ASSERT_EQ(Panel(2), "书目已更新：新增 3 本，改名 0 本，删去 3 本");
   EXPECT_FALSE(w.InFolder(2));
   EXPECT_TRUE(w.InFolder(3));
   EXPECT_EQ(w.RowTextColor(3), (TRgb{0, 128, 0}));
@@ -188,7 +188,7 @@ TEST_F(WindowRefresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   OldTerm(std::nullopt);
   auto& w = Started();
   w.RefreshCatalogue();
-  EXPECT_EQ(Panel(2), "书目已更新");
+  EXPECT_EQ(Panel(2), "书目已更新：新增 3 本，改名 0 本，删去 3 本");
   EXPECT_EQ(Panel(1), "总数 3");
   EXPECT_EQ(Titles(), kNewTitles);
   EXPECT_EQ(service_.requested,
@@ -220,7 +220,7 @@ TEST_F(WindowRefresh, AfterAFailedFirstImportF5ImportsAndWhileOneRunsItWaits) {
   EXPECT_EQ(service_.requested,
             (std::vector<std::string>{VersionUrl(), service_.Url("/p1.json"), service_.Url("/p2.json")}))
       << "one import";
-  EXPECT_EQ(Panel(2), "书目已更新");
+  EXPECT_EQ(Panel(2), "书目已更新：新增 1 本，改名 0 本，删去 0 本");
   EXPECT_EQ(Panel(1), "总数 3");
   EXPECT_EQ(View().rowCount, 4);
   EXPECT_TRUE(w.FormClose());

@@ -72,7 +72,7 @@ TEST_F(WindowCache, AWindowThatRefreshedSinceSavesItsOwn) {
   auto& w = Started();
   CompanionSaves(kTerm2, "term 2");
   w.RefreshCatalogue();
-  ASSERT_EQ(Panel(2), "书目已更新");
+  ASSERT_EQ(Panel(2), "书目已更新：新增 1 本，改名 0 本，删去 2 本");
   EXPECT_TRUE(w.FormClose());
   EXPECT_EQ(SavedFirstTitle(), G("语文二年级上册"));
 }
@@ -90,7 +90,7 @@ TEST_F(WindowCache, TheWindowTakesUpANewerCatalogueWhenItComesToTheFront) {
   EXPECT_EQ(View().rowCount, 4);
   EXPECT_EQ(View().Cell(1, 3), G("英语一年级下册"));
   EXPECT_EQ(Panel(1), "总数 3");
-  EXPECT_EQ(Panel(2), "书目已更新");
+  EXPECT_EQ(Panel(2), "书目已更新：新增 3 本，改名 0 本，删去 2 本");
   EXPECT_EQ(w.Ticks().Count(), 0u) << "a tick of a book the new catalogue lacks goes";
   EXPECT_TRUE(w.FormClose());
   EXPECT_EQ(SavedVersion(), "term 2");

@@ -34,18 +34,22 @@ TEST_F(WindowStart, BeforeTheTimerTheListHasItsHeaderAndNoBook) {
 }
 
 // The cache lists every record up to the first empty title, as it was
-// saved, once the timer has fired.
+// saved, once the timer has fired. A books.xl full of books without the
+// file that continues it (as a copy of the program that kept no more saved
+// it) may be the first of a larger catalogue, and says so.
 TEST_F(WindowStart, ListsTheCachedBooksWhenTheTimerFires) {
   struct Case {
     const char* name;
     int books;
+    const char* loaded;
   };
-  for (const Case c : {Case{"empty file", 0}, Case{"five books", 5}, Case{"a full table", 3000}}) {
+  for (const Case c : {Case{"empty file", 0, "加载完成"}, Case{"five books", 5, "加载完成"},
+                       Case{"a full books.xl alone", 3000, "书目不完整，请按 F5 更新"}}) {
     SCOPED_TRACE(c.name);
     WriteBooksFile(Folder() / "books.xl", NumberedBooks(c.books));
     auto& w = Restarted();
     EXPECT_FALSE(View().timerRunning) << "the load runs once";
-    EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"加载数据中 ...", "加载完成"}));
+    EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"加载数据中 ...", c.loaded}));
     EXPECT_GE(View().statusRepaints, 1) << "the activity shows before the list is filled";
     EXPECT_EQ(View().rowCount, c.books + 1);
     EXPECT_EQ(Panel(1), "总数 " + std::to_string(c.books));

@@ -1,0 +1,95 @@
+#include "RenamedBooks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "BookFile.h"
+#include "PdfCheck.h"
+#include "catalogue/Download.h"
+#include "files/FileAttributes.h"
+
+namespace download {
+namespace {
+
+// The first record of each book, by id.
+std::unordered_map<std::string_view, int> FirstRecords(const TBookNames& names) {
+  std::unordered_map<std::string_view, int> first;
+  first.reserve(static_cast<std::size_t>(names.Count()));
+  for (int r = 1; r <= names.Count(); ++r) first.try_emplace(names.IdOf(r), r);
+  return first;
+}
+
+// Whether `file`, found under `oldName`, is the book of `id` for certain.
+bool SurelyTheBooks(const std::filesystem::path& file, const std::string& id, const std::string& oldName,
+                    const TBookNames& after) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return false;
+  const platform::TFile open = platform::TFile::Open(file, platform::TOpen::Inspect);
+  if (!open.IsOpen()) return false;
+  switch (platform::AttributeState(open, OriginAttribute)) {
+    case platform::TAttributeState::Present:
+      if (!AddressOfBook(platform::FileAttribute(open, OriginAttribute), id)) return false;
+      break;
+    case platform::TAttributeState::Absent: return false;
+    case platform::TAttributeState::Unsupported:
+      if (!after.RecordsNamed(oldName).empty()) return false;
+      break;
+  }
+  return IsWholeBook(file);
+}
+
+}  // namespace
+
+TRenamedFiles RenameForNewCatalogue(const TBookNames& before, const TBookNames& after,
+                                    const std::filesystem::path& folder) {
+  std::unordered_map<std::string, std::string> present;  // by key, the name on disk
+  platform::ForEachFileIn(
+      folder, [](const std::string&) { return true; },
+      [&](const std::string& name) { present.emplace(after.Key(name), name); });
+  if (present.empty()) return {};
+
+  struct TMove {
+    int Record;
+    TBookFileVerdict Verdict;
+  };
+  std::vector<TMove> moves;
+  const auto old = FirstRecords(before);
+  for (const auto& [id, record] : FirstRecords(after)) {
+    const auto was = old.find(id);
+    if (was == old.end()) continue;
+    const std::string& oldName = before.NameOf(was->second);
+    const std::string& newName = after.NameOf(record);
+    if (after.SameFile(oldName, newName)) continue;
+    const auto there = present.find(after.Key(oldName));
+    if (there == present.end()) continue;
+    const std::filesystem::path file = folder / platform::PathOfName(there->second);
+    if (!SurelyTheBooks(file, after.IdOf(record), oldName, after)) continue;
+    moves.push_back({record, {TBookFileState::Adopted, folder / platform::PathOfName(newName), file, {}}});
+  }
+
+  // A book may take the old name of another that moves on itself: what
+  // could not move for a name still taken tries again once others moved.
+  TRenamedFiles renamed;
+  for (bool moved = true; moved && !moves.empty();) {
+    moved = false;
+    std::vector<TMove> waiting;
+    for (TMove& move : moves) {
+      try {
+        if (SettleBookFile(move.Verdict) == TBookFileState::Adopted) {
+          renamed.Records.push_back(move.Record);
+          moved = true;
+        } else {
+          waiting.push_back(std::move(move));
+        }
+      } catch (const std::exception& error) {
+        renamed.Problems.emplace_back(error.what());
+      }
+    }
+    moves = std::move(waiting);
+  }
+  std::sort(renamed.Records.begin(), renamed.Records.end());
+  return renamed;
+}
+
+}  // namespace download
