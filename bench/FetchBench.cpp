@@ -62,7 +62,7 @@ int ImportOnce(const std::string& host, const std::string& ca, bool compressed, 
     return net::FetchUrl(target, padding, settings, hooks);
   };
   const TImportResult imported = ImportCatalogue(*books, host, fetch, {});
-  return imported.Outcome != TImportOutcome::Failed && books->BookCount == MaxBooks ? 0 : 1;
+  return imported.Outcome != TImportOutcome::Failed && books->BookCount > 0 ? 0 : 1;
 }
 
 struct Contender {

@@ -109,7 +109,7 @@ void TfrmMain::BuildControls() {
   sgBooks->SetColWidth(0, 40);
   sgBooks->SetColWidth(1, 332);
   sgBooks->SetColWidth(2, 273);
-  sgBooks->SetRowCount(MaxBooks);
+  sgBooks->SetRowCount(BooksFileRecords);
 
   // The browser engine takes longer to start than everything else here
   // together, and a view starts it as soon as it is shown. Until the list is

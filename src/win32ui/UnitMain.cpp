@@ -112,7 +112,7 @@ void TfrmMain::BuildControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   sgBooks.Create(frmMain_, kGridId, {});
   sgBooks.SetColCount(3);
-  sgBooks.SetRowCount(MaxBooks);
+  sgBooks.SetRowCount(BooksFileRecords);
   sgBooks.SetRow(1);
   sgBooks.OnClick = [this] { btnPreviewClick(); };
   sgBooks.OnGetCallChecked = [this](int row) { return logic_.RowTicked(row); };

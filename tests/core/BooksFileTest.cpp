@@ -4,6 +4,8 @@
 #endif
 
 #include <csignal>
+#include <functional>
+#include <span>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +13,7 @@
 #include "catalogue/BookTable.h"
 #include "files/FileError.h"
 #include "files/SystemReason.h"
+#include "platform/Digest.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
 
@@ -128,6 +131,126 @@ TEST(BooksFile, SaveIntoMissingFolderNamesTheFileAndTheReason) {
     EXPECT_NE(std::string(e.what()).find("文件或文件夹不存在"), std::string::npos) << e.what();
   }
 }
+
+// The digest that names a books.xl is the standard SHA-256 (FIPS 180-2's
+// examples), whoever computes it.
+TEST(Sha256, IsTheStandardDigest) {
+  auto hex = [](std::string_view text) {
+    const platform::TSha256 digest = platform::Sha256(std::as_bytes(std::span(text.data(), text.size())));
+    return Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  };
+  EXPECT_EQ(hex(""), "E3 B0 C4 42 98 FC 1C 14 9A FB F4 C8 99 6F B9 24 27 AE 41 E4 64 9B 93 4C A4 95 99 1B 78 52 B8 55");
+  EXPECT_EQ(hex("abc"), "BA 78 16 BF 8F 01 CF EA 41 41 40 DE 5D AE 22 23 B0 03 61 A3 96 17 7A 9C B4 10 FF 61 F2 00 15 AD");
+}
+
+// A table of `count` books "T<n>".
+std::unique_ptr<TBookTable> NumberedTable(int count, const std::string& prefix = "T") {
+  auto t = NewTable();
+  t->Grow(count);
+  for (int n = 1; n <= count; ++n) {
+    (*t)[n].Id.Assign("id-" + std::to_string(n));
+    (*t)[n].Title.Assign(prefix + std::to_string(n));
+  }
+  t->BookCount = count;
+  return t;
+}
+
+TEST(BookTable, GrowsPastTheRecordsOfBooksXlUpToTheLimitAndCopiesWhole) {
+  auto t = NewTable();
+  EXPECT_EQ(t->Records(), BooksFileRecords);
+  t->Grow(BooksFileRecords + 1);
+  EXPECT_EQ(t->Records(), 3001);
+  EXPECT_EQ((*t)[3001].Title.View(), "") << "a new record is all zero bytes";
+  (*t)[3001].Title.Assign("past");
+  t->Grow(10);
+  EXPECT_EQ(t->Records(), 3001) << "a table never shrinks";
+  EXPECT_THROW((*t)[3002], std::out_of_range);
+  const TBookTable copy = *t;
+  (*t)[3001].Title.Assign("changed");
+  EXPECT_EQ(copy[3001].Title.View(), "past");
+  t->Grow(BookLimit);
+  EXPECT_EQ((*t)[BookLimit].Title.View(), "");
+  EXPECT_THROW(t->Grow(BookLimit + 1), std::length_error);
+}
+
+// The books past books.xl's 3000 go to a second file: the digest of the
+// books.xl it continues, then their records as books.xl has them.
+TEST(MoreBooksFile, HoldsTheDigestOfBooksXlAndTheRestOfTheRecords) {
+  TempDir dir;
+  const auto t = NumberedTable(3600);
+  SaveBooks(*t, dir / "books.xl");
+  SaveMoreBooks(*t, dir / "books.xl.more");
+  const std::string books = ReadFileBytes(dir / "books.xl");
+  const std::string more = ReadFileBytes(dir / "books.xl.more");
+  ASSERT_EQ(more.size(), 32u + 600u * 350u);
+  const platform::TSha256 digest = platform::Sha256(std::as_bytes(std::span(books.data(), books.size())));
+  EXPECT_EQ(more.substr(0, 32), std::string(reinterpret_cast<const char*>(digest.data()), 32));
+  EXPECT_EQ(more.substr(32, 350), std::string(reinterpret_cast<const char*>(&(*t)[3001]), 350));
+  EXPECT_EQ(more.substr(32 + 599 * 350), std::string(reinterpret_cast<const char*>(&(*t)[3600]), 350));
+
+  // Exactly 3000 books: the digest alone, which says books.xl is all.
+  SaveMoreBooks(*NumberedTable(3000), dir / "none.more");
+  EXPECT_EQ(std::filesystem::file_size(dir / "none.more"), 32u);
+}
+
+struct MoreCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> spoil;  // after a save of 3600 books
+  bool loads;
+  int records;
+};
+
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
+
+class MoreBooksLoad : public ::testing::TestWithParam<MoreCase> {};
+
+// Only a whole second file of the books.xl the table holds joins it; any
+// other leaves the table as books.xl made it.
+TEST_P(MoreBooksLoad, JoinsOnlyTheBooksXlItContinues) {
+  TempDir dir;
+  const auto saved = NumberedTable(3600);
+  SaveBooks(*saved, dir / "books.xl");
+  SaveMoreBooks(*saved, dir / "books.xl.more");
+  GetParam().spoil(dir.path());
+
+  auto t = NewTable();
+  LoadBooks(*t, dir / "books.xl");
+  EXPECT_EQ(LoadMoreBooks(*t, dir / "books.xl.more"), GetParam().loads);
+  EXPECT_EQ(t->Records(), GetParam().records);
+  EXPECT_EQ(t->BookCount, 0) << "the load leaves counting to its caller";
+  if (GetParam().records > BooksFileRecords) {
+    EXPECT_EQ((*t)[3001].Title.View(), "T3001");
+    EXPECT_EQ((*t)[3600].Title.View(), "T3600");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MoreBooksLoad,
+    ::testing::Values(
+        MoreCase{"AsSaved", [](const std::filesystem::path&) {}, true, 3600},
+        MoreCase{"Missing", [](const std::filesystem::path& d) { std::filesystem::remove(d / "books.xl.more"); },
+                 false, 3000},
+        MoreCase{"AnotherBooksXls",
+                 [](const std::filesystem::path& d) {
+                   std::string books = ReadFileBytes(d / "books.xl");
+                   books[37 + 1] ^= 1;
+                   WriteFileBytes(d / "books.xl", books);
+                 },
+                 false, 3000},
+        MoreCase{"CutInsideARecord",
+                 [](const std::filesystem::path& d) {
+                   const std::string more = ReadFileBytes(d / "books.xl.more");
+                   WriteFileBytes(d / "books.xl.more", more.substr(0, more.size() - 100));
+                 },
+                 false, 3000},
+        MoreCase{"ShorterThanADigest",
+                 [](const std::filesystem::path& d) { WriteFileBytes(d / "books.xl.more", "short"); }, false, 3000},
+        MoreCase{"TheDigestAlone",
+                 [](const std::filesystem::path& d) {
+                   WriteFileBytes(d / "books.xl.more", ReadFileBytes(d / "books.xl.more").substr(0, 32));
+                 },
+                 true, 3000}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The reasons a person can act on read in Chinese; the rarest keep the C
 // library's words rather than none.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <memory>
@@ -16,12 +20,29 @@ namespace {
 
 class CatalogueCache : public ::testing::Test {
  protected:
-  std::unique_ptr<TBookTable> Table(int books) {
+  std::unique_ptr<TBookTable> Table(int books, const std::string& prefix = "T") {
     auto table = std::make_unique<TBookTable>();
-    for (int n = 1; n <= books; ++n) (*table)[n].Title.Assign("T" + std::to_string(n));
+    table->Grow(books);
+    for (int n = 1; n <= books; ++n) (*table)[n].Title.Assign(prefix + std::to_string(n));
     table->BookCount = books;
     return table;
   }
+
+  // The titles of the catalogue the next start loads, and how it found it.
+  std::vector<std::string> LoadedTitles(TStartupLoad* load = nullptr) {
+    auto books = std::make_unique<TBookTable>();
+    const TStartupLoad loaded = RunStartupLoad(*books, places_.CatalogueFolder, {}, {});
+    if (load) *load = loaded;
+    std::vector<std::string> titles;
+    for (int n = 1; n <= books->BookCount; ++n) titles.emplace_back((*books)[n].Title.View());
+    return titles;
+  }
+  static std::vector<std::string> Titles(int count, const std::string& prefix) {
+    std::vector<std::string> titles;
+    for (int n = 1; n <= count; ++n) titles.push_back(prefix + std::to_string(n));
+    return titles;
+  }
+  bool Exists(const char* name) { return std::filesystem::exists(places_.CatalogueFolder / name); }
 
   std::optional<std::string> LoadedVersion() {
     auto books = std::make_unique<TBookTable>();
@@ -129,6 +150,106 @@ TEST_F(CatalogueCache, AGuardedSaveWritesWhereTheCacheWasRemoved) {
   EXPECT_EQ(LoadedVersion(), "{\"version\":3}");
   EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / BooksFileName), BooksFileSize);
 }
+
+// A catalogue of more than books.xl's 3000 books: books.xl.more is written
+// before books.xl is replaced, the version file goes first and comes last;
+// a table of up to 3000 books leaves no books.xl.more behind, and one of
+// exactly 3000 gets one without records.
+TEST_F(CatalogueCache, TheSecondFileIsWrittenBeforeBooksXlAndGoesWithASmallerCatalogue) {
+  SaveCatalogue(*Table(3600, "A"), "{\"version\":1}", places_);
+  const std::string oldBooks = ReadFileBytes(places_.CatalogueFolder / BooksFileName);
+  std::vector<TSaveStep> steps;
+  TSaveSteps watch;
+  watch.Done = [&](TSaveStep step) {
+    steps.push_back(step);
+    const std::string books = ReadFileBytes(places_.CatalogueFolder / BooksFileName);
+    switch (step) {
+      case TSaveStep::VersionRemoved:
+        EXPECT_FALSE(Exists(VersionFileName));
+        break;
+      case TSaveStep::MoreBooksWritten:
+        EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / MoreBooksFileName), 32u + 700u * 350u);
+        EXPECT_TRUE(books == oldBooks) << "books.xl is still the old one";
+        break;
+      case TSaveStep::BooksWritten:
+        EXPECT_FALSE(books == oldBooks);
+        EXPECT_FALSE(Exists(VersionFileName));
+        break;
+      case TSaveStep::VersionWritten:
+        EXPECT_EQ(ReadFileBytes(places_.CatalogueFolder / VersionFileName), "{\"version\":2}");
+        break;
+    }
+  };
+  SaveCatalogue(*Table(3700, "B"), "{\"version\":2}", places_, watch);
+  EXPECT_EQ(steps, (std::vector<TSaveStep>{TSaveStep::VersionRemoved, TSaveStep::MoreBooksWritten,
+                                           TSaveStep::BooksWritten, TSaveStep::VersionWritten}));
+  EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / BooksFileName), BooksFileSize);
+  TStartupLoad load;
+  EXPECT_EQ(LoadedTitles(&load), Titles(3700, "B"));
+  EXPECT_FALSE(load.Truncated);
+  EXPECT_EQ(load.VersionFile, "{\"version\":2}");
+
+  SaveCatalogue(*Table(3000, "C"), "{\"version\":3}", places_);
+  EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / MoreBooksFileName), 32u);
+  EXPECT_EQ(LoadedTitles(&load), Titles(3000, "C"));
+  EXPECT_FALSE(load.Truncated) << "a full books.xl that is the whole catalogue";
+
+  SaveCatalogue(*Table(2999, "D"), "{\"version\":4}", places_);
+  EXPECT_FALSE(Exists(MoreBooksFileName));
+  EXPECT_EQ(LoadedTitles(), Titles(2999, "D"));
+}
+
+struct KilledSaveCase {
+  const char* name;
+  int oldBooks;     // the catalogue in the cache before the save, "A<n>"
+  TSaveStep killed;  // the save of 3500 books "B<n>" is killed once this step is done
+  const char* loads;  // "A" or "B": whose books the next start loads
+  int loaded;
+  bool truncated;
+  bool versioned;
+};
+
+void PrintTo(const KilledSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledSave : public CatalogueCache, public ::testing::WithParamInterface<KilledSaveCase> {};
+
+// A save killed, in a process of its own, at whatever step: the next start
+// loads one whole catalogue, or the first 3000 books of one, which it says
+// are not all and never takes for current; never the first books of one
+// catalogue with the rest of another.
+TEST_P(KilledSave, TheNextStartLoadsOneCatalogue) {
+  const KilledSaveCase& c = GetParam();
+  SaveCatalogue(*Table(c.oldBooks, "A"), "{\"version\":1}", places_);
+  const auto newBooks = Table(3500, "B");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TSaveSteps steps;
+    steps.Done = [&](TSaveStep step) {
+      if (step == c.killed) ::raise(SIGKILL);
+    };
+    SaveCatalogue(*newBooks, "{\"version\":2}", places_, steps);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was killed where the case says";
+
+  TStartupLoad load;
+  EXPECT_EQ(LoadedTitles(&load), Titles(c.loaded, c.loads));
+  EXPECT_EQ(load.Truncated, c.truncated);
+  EXPECT_EQ(load.VersionFile.has_value(), c.versioned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledSave,
+    ::testing::Values(
+        KilledSaveCase{"VersionRemoved", 3600, TSaveStep::VersionRemoved, "A", 3600, false, false},
+        KilledSaveCase{"BetweenTheFiles", 3600, TSaveStep::MoreBooksWritten, "A", 3000, true, false},
+        KilledSaveCase{"BetweenTheFilesOverASmallCatalogue", 20, TSaveStep::MoreBooksWritten, "A", 20, false, false},
+        KilledSaveCase{"BooksWritten", 3600, TSaveStep::BooksWritten, "B", 3500, false, false},
+        KilledSaveCase{"VersionWritten", 3600, TSaveStep::VersionWritten, "B", 3500, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Whether a lock on `folder` is waited for now: /proc/locks lists a
 // blocked taker with "->" before its entry, by the folder's inode.

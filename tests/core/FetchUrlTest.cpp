@@ -11,6 +11,7 @@
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
 #include "support/Compress.h"
+#include "support/Gbk.h"
 #include "support/ReplyCases.h"
 #include "support/ScriptedTlsServer.h"
 #include "support/TempDir.h"
@@ -86,28 +87,50 @@ class FetchUrlTest : public ::testing::Test {
 };
 
 // None of these may pass for a catalogue: an error page, a cut body, a
-// scheme other than https, a server we cannot verify.
-TEST_F(FetchUrlTest, FailuresGiveEmptyText) {
+// scheme other than https, a server we cannot verify. Each says why, in the
+// causes a download's failure has; a fetch that works says none.
+TEST_F(FetchUrlTest, FailuresGiveEmptyTextAndTheirCause) {
+  using net::TFailure;
   struct Case {
     const char* name;
     std::string url;
+    net::TFailureCause cause;
   };
   const std::vector<Case> cases = {
-      {"not found with a 20 KB page", server_->Url("/status/404")},
-      {"server error", server_->Url("/status/500")},
-      {"no content", server_->Url("/status/204")},
-      {"body cut short", server_->Url("/cut")},
-      {"redirect to http", server_->Url("/to-http")},
-      {"eleven redirects", server_->Url("/redirect/10")},
-      {"plain http", "http://" + server_->Host() + "/bytes/5000"},
-      {"local file", "file:///etc/passwd"},
-      {"nothing listens", "https://127.0.0.1:1/bytes/5000"},
-      {"empty", ""},
+      {"not found with a 20 KB page", server_->Url("/status/404"), {TFailure::Status, 404}},
+      {"server error", server_->Url("/status/500"), {TFailure::Status, 500}},
+      {"no content", server_->Url("/status/204"), {TFailure::Status, 204}},
+      {"body cut short", server_->Url("/cut"), {TFailure::Cut}},
+      {"redirect to http", server_->Url("/to-http"), {TFailure::RedirectNotHttps}},
+      {"eleven redirects", server_->Url("/redirect/10"), {TFailure::TooManyRedirects}},
+      {"plain http", "http://" + server_->Host() + "/bytes/5000", {TFailure::NotHttps}},
+      {"local file", "file:///etc/passwd", {TFailure::NotHttps}},
+      {"nothing listens", "https://127.0.0.1:1/bytes/5000", {TFailure::Unreachable}},
+      {"empty", "", {TFailure::BadAddress}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(c.url), "") << c.name;
+  std::optional<net::TFailureCause> cause;
+  hooks_.Failure = &cause;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Text(c.url), "") << c.name;
+    EXPECT_EQ(cause, c.cause) << c.name;
+  }
+  EXPECT_EQ(Text(server_->Url("/bytes/5")), TestServer::Pattern(5));
+  EXPECT_EQ(cause, std::nullopt) << "a fetch that works has no cause";
 
   settings_.ExtraCaBundle.clear();  // the test authority is no longer trusted
   EXPECT_EQ(Text(server_->Url("/bytes/5000")), "");
+  EXPECT_EQ(cause, (net::TFailureCause{TFailure::Untrusted}));
+
+  // A server that was there and has stopped.
+  std::string stopped;
+  {
+    TestServer gone(dir_ / "gone-ca.pem");
+    gone.Start();
+    stopped = gone.Url("/bytes/5");
+  }
+  EXPECT_EQ(Text(stopped), "");
+  EXPECT_EQ(cause, (net::TFailureCause{TFailure::Unreachable}));
+  EXPECT_EQ(net::CauseText(*cause), G("无法连接服务器"));
 }
 
 // An empty SSL_CERT_FILE (as a desktop session may set it) names no file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "catalogue/CatalogueListing.h"
@@ -76,6 +77,69 @@ TEST(StartupLoad, EmptyTitleEndsTheListButStaysInTheTable) {
   EXPECT_EQ(view.rowCount, 3);
   EXPECT_EQ(view.cells.count({1, 4}), 0u);
   EXPECT_EQ((*books)[4].Title.View(), "d");
+}
+
+// A cache of 3600 books: books.xl's 3000 and books.xl.more's 600, listed
+// in their rows, the total the real one.
+TEST(StartupLoad, ListsTheBooksOfBothCacheFiles) {
+  TempDir dir;
+  auto saved = std::make_unique<TBookTable>();
+  saved->Grow(3600);
+  for (int n = 1; n <= 3600; ++n) (*saved)[n].Title.Assign("T" + std::to_string(n));
+  saved->BookCount = 3600;
+  SaveCatalogue(*saved, "{\"v\":1}", {dir.path(), dir / "books"});
+
+  auto books = std::make_unique<TBookTable>();
+  RecordingView view;
+  TCatalogueListing listing(view);
+  const TStartupLoad load = RunStartupLoad(*books, dir.path(), kNoImport, listing.LoadEvents(*books));
+  listing.LoadEnded(*books, load);
+  EXPECT_TRUE(load.WorthSaving());
+  EXPECT_FALSE(load.Truncated);
+  EXPECT_EQ(load.VersionFile, "{\"v\":1}");
+  EXPECT_EQ(books->BookCount, 3600);
+  EXPECT_EQ(view.rowCount, 3601);
+  EXPECT_EQ(view.panels[1], G("总数 3600"));
+  EXPECT_EQ(view.panelHistory[2], (std::vector<std::string>{G("加载数据中 ..."), G("加载完成")}));
+  EXPECT_EQ(view.Cell(1, 3001), "T3001");
+  EXPECT_EQ(view.Cell(IndexColumn, 3600), "3600");
+}
+
+// A books.xl full of books that nothing continues may be the first 3000 of
+// a larger catalogue (an older copy of the program kept no more, or a save
+// stopped between the files): its books are listed, it says so, and it
+// has no version, so that a refresh imports.
+TEST(StartupLoad, AFullBooksXlThatNothingContinuesIsTruncated) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> beside;
+  };
+  const std::vector<Case> cases = {
+      {"nothing beside it", [](const std::filesystem::path&) {}},
+      {"another books.xl's continuation",
+       [](const std::filesystem::path& dir) { WriteFileBytes(dir / "books.xl.more", std::string(32 + 350, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> titles;
+    for (int i = 1; i <= BooksFileRecords; ++i) titles.push_back("T" + std::to_string(i));
+    WriteCache(dir, titles);
+    WriteFileBytes(dir / "books.xl.version", "{\"v\":1}");
+    c.beside(dir.path());
+    auto books = std::make_unique<TBookTable>();
+    RecordingView view;
+    TCatalogueListing listing(view);
+    const TStartupLoad load = RunStartupLoad(*books, dir.path(), kNoImport, listing.LoadEvents(*books));
+    listing.LoadEnded(*books, load);
+    EXPECT_TRUE(load.Truncated);
+    EXPECT_TRUE(load.Whole()) << "its books are listed";
+    EXPECT_FALSE(load.WorthSaving());
+    EXPECT_EQ(load.VersionFile, std::nullopt) << "never current";
+    EXPECT_EQ(books->BookCount, 3000);
+    EXPECT_EQ(view.panels[1], G("总数 3000"));
+    EXPECT_EQ(view.panelHistory[2].back(), G("书目不完整，请按 F5 更新"));
+  }
 }
 
 // Any bytes at all: every length byte may claim more than its field holds.
