@@ -12,6 +12,12 @@
 namespace download {
 namespace {
 
+// A book's file to go to the book's new name.
+struct TMove {
+  int Record;
+  TBookFileVerdict Verdict;
+};
+
 // The first record of each book, by id.
 std::unordered_map<std::string_view, int> FirstRecords(const TBookNames& names) {
   std::unordered_map<std::string_view, int> first;
@@ -39,6 +45,37 @@ bool SurelyTheBooks(const std::filesystem::path& file, const std::string& id, co
   return IsWholeBook(file);
 }
 
+std::string NameKey(const std::filesystem::path& file, const TBookNames& names) {
+  const std::u8string name = file.filename().u8string();
+  return names.Key({reinterpret_cast<const char*>(name.data()), name.size()});
+}
+
+// A waiting move whose file holds the name another waiting move needs goes
+// to a name of its book's beside a namesake first, which a look at the
+// folder takes for the book's should anything stop it there. False when
+// no move waits on another.
+bool StepAside(std::vector<TMove>& moves, const TBookNames& after, std::vector<std::string>& problems) {
+  for (const TMove& blocked : moves)
+    for (TMove& holder : moves) {
+      if (&holder == &blocked || NameKey(holder.Verdict.Found, after) != NameKey(blocked.Verdict.Book, after)) continue;
+      const std::filesystem::path folder = holder.Verdict.Found.parent_path();
+      for (const std::string& aside : after.NamesBesideNamesake(holder.Record, after.IdOf(holder.Record))) {
+        TBookFileVerdict step = holder.Verdict;
+        step.Book = folder / platform::PathOfName(aside);
+        try {
+          if (SettleBookFile(step) != TBookFileState::Adopted) continue;
+        } catch (const std::exception& error) {
+          problems.emplace_back(error.what());
+          return false;
+        }
+        holder.Verdict.Found = step.Book;
+        return true;
+      }
+      return false;
+    }
+  return false;
+}
+
 }  // namespace
 
 TRenamedFiles RenameForNewCatalogue(const TBookNames& before, const TBookNames& after,
@@ -49,10 +86,6 @@ TRenamedFiles RenameForNewCatalogue(const TBookNames& before, const TBookNames& 
       [&](const std::string& name) { present.emplace(after.Key(name), name); });
   if (present.empty()) return {};
 
-  struct TMove {
-    int Record;
-    TBookFileVerdict Verdict;
-  };
   std::vector<TMove> moves;
   const auto old = FirstRecords(before);
   for (const auto& [id, record] : FirstRecords(after)) {
@@ -70,6 +103,8 @@ TRenamedFiles RenameForNewCatalogue(const TBookNames& before, const TBookNames& 
 
   // A book may take the old name of another that moves on itself: what
   // could not move for a name still taken tries again once others moved.
+  // Books that take each other's names (two that swapped titles) wait on
+  // each other for good: one of their files steps aside first.
   TRenamedFiles renamed;
   for (bool moved = true; moved && !moves.empty();) {
     moved = false;
@@ -87,6 +122,7 @@ TRenamedFiles RenameForNewCatalogue(const TBookNames& before, const TBookNames& 
       }
     }
     moves = std::move(waiting);
+    if (!moved) moved = StepAside(moves, after, renamed.Problems);
   }
   std::sort(renamed.Records.begin(), renamed.Records.end());
   return renamed;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <mutex>
 #include <sstream>
@@ -30,8 +31,7 @@ class CliRefresh : public ::testing::Test {
       if (broken_)
         res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
       else
-        res.set_content(R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])",
-                        "application/json");
+        res.set_content(part_, "application/json");
     });
     server_.Start();
     context_.CatalogueHost = server_.Host();
@@ -80,6 +80,7 @@ class CliRefresh : public ::testing::Test {
   std::string served_;
   std::vector<std::string> requested_;
   bool broken_ = false;
+  std::string part_ = R"([{"id":"a","title":"语文一年级上册"},{"id":"b","title":"数学一年级上册"}])";
   std::string newVersion_;
   const std::string oldVersion_ = R"({"version":1})";
 };
@@ -100,6 +101,67 @@ TEST_F(CliRefresh, ANewCatalogueReplacesBooksXlAndItsVersionFile) {
   EXPECT_NE(again.err.find("书目已是最新，共 2 本"), std::string::npos) << again.err;
   EXPECT_EQ(again.requested, std::vector<std::string>{kCliVersionPath}) << "only the version file";
   EXPECT_TRUE(Saved(BooksFileName) == books);
+}
+
+// As in the window: a refresh that retitles a downloaded book renames its
+// file, says so, and the book is not fetched again.
+TEST_F(CliRefresh, ARetitledBooksFileTakesItsNewName) {
+  OldTerm(oldVersion_);
+  {
+    std::lock_guard lock(mutex_);
+    part_ = R"([{"id":"book-1","title":"英语三年级下册（新版）","tag_list":[{"tag_name":"人教版"}]}])";
+  }
+  const std::filesystem::path before = context_.Places.BooksFolder / "英语三年级下册_人教版.pdf";
+  std::filesystem::create_directories(before.parent_path());
+  const std::string book = "%PDF-1.4\n% book-1\n" + std::string(10000, '%') + "\n%%EOF\n";
+  WriteFileBytes(before, book);
+  const std::string origin = "https://resource.test/edu_product/esp/assets_document/book-1.pkg/pdf.pdf";
+  ASSERT_EQ(::setxattr(before.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+
+  const Run run = Cli({"refresh"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("书目已更新：新增 0 本，改名 1 本，删去 0 本，共 1 本"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 本书的文件已改用新的书名"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(before));
+  EXPECT_TRUE(ReadFileBytes(context_.Places.BooksFolder / "英语三年级下册（新版）_人教版.pdf") == book);
+
+  const Run dryRun = Cli({"download", "--dry-run", "1"});
+  EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+  EXPECT_NE(dryRun.err.find("将下载 0 本，跳过 1 本"), std::string::npos) << dryRun.err;
+}
+
+// A catalogue that cannot be fetched says why and at which address, an
+// untrusted certificate and a stopped server each their own cause, for a
+// first import and for a refresh.
+TEST_F(CliRefresh, AFailedFetchSaysWhyAndWhere) {
+  std::string stoppedHost;
+  {
+    TestServer gone(dir_ / "gone-ca.pem");
+    gone.Start();
+    stoppedHost = gone.Host();
+  }
+  struct Case {
+    const char* name;
+    std::string host;
+    bool trusted;
+    const char* cause;
+  };
+  for (const Case& c : {Case{"an untrusted certificate", server_.Host(), false, "服务器证书无效"},
+                        Case{"a stopped server", stoppedHost, true, "无法连接服务器"}}) {
+    SCOPED_TRACE(c.name);
+    context_.CatalogueHost = c.host;
+    context_.Fetch.ExtraCaBundle = c.trusted ? dir_ / "ca.pem" : std::filesystem::path();
+    const std::string where = std::string(c.cause) + " https://" + c.host + kCliVersionPath;
+    std::filesystem::remove_all(context_.Places.CatalogueFolder);
+    const Run first = Cli({"list"});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.err.find("无法获取书目：读取版本数据失败，" + where), std::string::npos) << first.err;
+
+    OldTerm(oldVersion_);
+    const Run refresh = Cli({"refresh"});
+    EXPECT_EQ(refresh.status, 1);
+    EXPECT_NE(refresh.err.find("无法更新书目：读取版本数据失败，" + where), std::string::npos) << refresh.err;
+  }
 }
 
 TEST_F(CliRefresh, ListRefreshesFirstAndListsTheNewCatalogue) {

@@ -26,9 +26,13 @@ TWindowSeams::TFetch FakeWindowService::Fetch() {
     hooks.Waiter->Post([&arrived] { arrived = true; });
     hooks.Waiter->WaitUntil(
         [&] { return (arrived && !held_.contains(url)) || (hooks.Cancel && hooks.Cancel->Cancelled()); });
+    if (hooks.Failure) hooks.Failure->reset();
     if (hooks.Cancel && hooks.Cancel->Cancelled()) return std::nullopt;
     const auto it = bodies_.find(url);
-    if (it == bodies_.end()) return std::nullopt;
+    if (it == bodies_.end()) {
+      if (hooks.Failure) *hooks.Failure = net::TFailureCause{net::TFailure::Status, 404};
+      return std::nullopt;
+    }
     if (hooks.Progress) hooks.Progress(it->second.size());
     std::string body;
     body.reserve(it->second.size() + padding);

@@ -3,7 +3,8 @@
 // the window's logic: each reply comes through the window's events, as a
 // transfer's would, so a test's commands can run while a fetch is under
 // way; a held reply waits for the test to release it, and a close's
-// cancel ends the fetch as it ends a transfer.
+// cancel ends the fetch as it ends a transfer. An address it does not
+// serve fails as a 404 would.
 
 #include <map>
 #include <optional>

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -127,6 +128,44 @@ TEST_F(ImportOverNetwork, AFailedImportWritesNothingAndTheNextStartImportsAgain)
   LoadBooks(saved, Folder() / BooksFileName);
   EXPECT_EQ(saved[3].Title.View(), G("语文二年级上册")) << "a whole import is saved";
   EXPECT_TRUE(fs::exists(Folder() / VersionFileName));
+}
+
+// A catalogue that cannot be fetched says why and where, in the words a
+// download's failure has: panel 2 the described text, panel 3 the cause and
+// the address, at the start and at F5 alike. An untrusted certificate and
+// a server that has stopped each name their own cause.
+TEST_F(ImportOverNetwork, AFailedFetchNamesItsCauseAndAddress) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* cause;
+  };
+  std::string stoppedHost;
+  {
+    TestServer gone(folder_ / "gone-ca.pem");
+    gone.Start();
+    stoppedHost = gone.Host();
+  }
+  const std::vector<Case> cases = {
+      {"an untrusted certificate", [&] { settings_.Fetch.ExtraCaBundle.clear(); }, "服务器证书无效"},
+      {"a stopped server", [&] { settings_.CatalogueHost = stoppedHost; }, "无法连接服务器"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.CatalogueHost = server_.Host();
+    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+    c.spoil();
+    const std::string where = std::string(c.cause) + " " + VersionFileUrl(settings_.CatalogueHost);
+    auto& w = Restarted();
+    EXPECT_EQ(Panel(2), "读取版本数据失败");
+    EXPECT_EQ(Panel(3), where);
+    EXPECT_EQ(View().rowCount, 3000) << "the window's empty rows, as they were";
+
+    View().panels.erase(3);
+    w.RefreshCatalogue();
+    EXPECT_EQ(Panel(2), "更新失败：读取版本数据失败");
+    EXPECT_EQ(Panel(3), where);
+  }
 }
 
 }  // namespace

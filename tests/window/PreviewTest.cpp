@@ -189,14 +189,17 @@ TEST_F(WindowPreview, WithoutAnHtmlEngineTheLatestPageAskedForWins) {
 }
 
 // A page that does not come, or comes as no picture, clears the pane: an
-// earlier book's page must not stand for this one.
+// earlier book's page must not stand for this one. One that did not come
+// says why, as a download's failure would.
 TEST_F(WindowPreview, WithoutAnHtmlEngineAFailedFetchClearsThePane) {
   struct Case {
     const char* name;
     bool served;
     bool decodes;
+    const char* said;
   };
-  for (const Case c : {Case{"not served", false, true}, Case{"no picture", true, false}}) {
+  for (const Case c : {Case{"not served", false, true, "无法显示这一页：服务器答复 404"},
+                       Case{"no picture", true, false, "无法显示这一页"}}) {
     SCOPED_TRACE(c.name);
     window_.reset();
     view_ = std::make_unique<RecordingWindow>();
@@ -208,6 +211,7 @@ TEST_F(WindowPreview, WithoutAnHtmlEngineAFailedFetchClearsThePane) {
     w.btnPreviewClick();
     View().waiter.RunPosted();
     EXPECT_EQ(View().images, std::vector<std::string>{""});
+    EXPECT_EQ(View().pageFailures, std::vector<std::string>{c.said});
     EXPECT_TRUE(View().messages.empty());
   }
 }

@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/Download.h"
 #include "catalogue/Import.h"
+#include "files/FileAttributes.h"
 #include "support/BookWindowFixture.h"
 #include "support/FakeWindowService.h"
 #include "support/Gbk.h"
@@ -181,6 +182,49 @@ TEST_F(WindowRefresh, TheMarksAreTheNewCatalogues) {
   EXPECT_TRUE(w.InFolder(3));
   EXPECT_EQ(w.RowTextColor(3), (TRgb{0, 128, 0}));
   EXPECT_EQ(w.RowTextColor(2), std::nullopt);
+}
+
+// A refresh that retitles a ticked book already downloaded keeps its file:
+// renamed to the new title at once, marked, still ticked, and 打开 finds
+// every ticked book there, fetching nothing.
+TEST_F(WindowRefresh, ARetitledBookKeepsItsFileItsMarkAndItsTick) {
+  OldTerm(oldVersion_);
+  service_.ServeCatalogue({R"([{"id":"old-1","title":"语文一年级下册","tag_list":[{"tag_name":"人教版"}]},)"
+                           R"({"id":"old-2","title":"数学一年级下册（修订版）","tag_list":[{"tag_name":"人教版"}]}])"});
+  const fs::path before = Local("数学一年级下册", "人教版");
+  fs::create_directories(Books());
+  const std::string book = "%PDF-1.4\n% old-2\n" + std::string(10000, '%') + "\n%%EOF\n";
+  WriteFileBytes(before, book);
+  {
+    platform::TFile file = platform::TFile::Open(before, platform::TOpen::AppendExisting);
+    ASSERT_TRUE(platform::SetFileAttribute(file, OriginAttribute, PdfUrl(settings_.ResourceHost, "old-2")));
+  }
+  int downloads = 0;
+  settings_.Seams.Download = [&](const download::TBookSource&, const net::TFetchSettings&,
+                                 const download::TRetryPolicy&, const net::TFetchHooks&,
+                                 const std::function<void(const download::TDownloadProgress&)>&) {
+    ++downloads;
+    return download::TDownloadOutcome{};
+  };
+  auto& w = Started();
+  w.ToggleTick(2);
+  ASSERT_TRUE(w.InFolder(2));
+
+  w.RefreshCatalogue();
+  EXPECT_EQ(Panel(2), "书目已更新：新增 0 本，改名 1 本，删去 1 本");
+  const fs::path after = Local("数学一年级下册（修订版）", "人教版");
+  EXPECT_FALSE(fs::exists(before));
+  EXPECT_TRUE(ReadFileBytes(after) == book) << "the same file under the new title";
+  EXPECT_EQ(View().Cell(1, 2), G("数学一年级下册（修订版）"));
+  EXPECT_TRUE(w.InFolder(2)) << "the mark follows at once";
+  EXPECT_EQ(w.RowTextColor(2), (TRgb{0, 128, 0}));
+  EXPECT_TRUE(w.RowTicked(2));
+
+  w.btnOpenClick();
+  EXPECT_EQ(Panel(2), "勾选的书都已下载");
+  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(View().opened, std::vector<fs::path>{Books()});
+  EXPECT_TRUE(ReadFileBytes(after) == book);
 }
 
 // A cache kept without its version file may be of any version: F5 imports.
