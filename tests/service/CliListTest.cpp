@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 
 #include <map>
+#include <numeric>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -87,11 +88,23 @@ TempDir* CliListTest::folder_ = nullptr;
 TBookTable* CliListTest::books_ = nullptr;
 
 // Every book of the sample's 3600: the first 3000 in books.xl, the rest
-// beside it, and the window's load reads both.
+// beside it, and the window's load reads both; every one is listed and
+// can be named by its index.
 TEST_F(CliListTest, TheImportIsKeptInBooksXlAndTheFileBesideIt) {
   EXPECT_EQ(std::filesystem::file_size(folder_->path() / "books.xl"), BooksFileSize);
   EXPECT_EQ(std::filesystem::file_size(folder_->path() / "books.xl.more"), 32u + 600u * 350u);
   EXPECT_EQ(books_->BookCount, 3600);
+
+  const CliRun listed = RunCli(Offline(), {"list", "--json"});
+  std::vector<int> all(3600);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(JsonIndices(listed.out), all);
+  const CliRun last = RunCli(Offline(), {"download", "--dry-run", "3600"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_NE(last.out.find(gbk::ToUtf8((*books_)[3600].Title.View())), std::string::npos) << last.out;
+  const CliRun past = RunCli(Offline(), {"download", "--dry-run", "3601"});
+  EXPECT_EQ(past.status, 2);
+  EXPECT_NE(past.err.find("序号从 1 到 3600"), std::string::npos) << past.err;
 }
 
 struct ListCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueCache.h"
+#include "catalogue/Filter.h"
 #include "support/BookWindowFixture.h"
 #include "support/Gbk.h"
 
@@ -36,11 +37,22 @@ TEST_F(WindowImport, AFirstStartFetchesTheCatalogueSavesItAndTheNextStartReadsIt
             ReadFileBytes(service.www / "zxx/ndrs/resources/tch_material/version/data_version.json"));
 
   settings_.CatalogueHost = "127.0.0.1:1";
-  Restarted();
+  auto& w2 = Restarted();
   EXPECT_EQ(View().PanelHistory(2), (std::vector<std::string>{"加载数据中 ...", "加载完成"}));
   EXPECT_EQ(Panel(1), "总数 3600");
   EXPECT_EQ(View().Cell(1, 1), G("数学一年级上册"));
   EXPECT_EQ(View().Cell(1, 3600), last);
+
+  // The filter runs over the whole table: books past the 3000th pass too.
+  View().picks.Stage = 1;  // 小学
+  w2.cbxNDClick();
+  TFilterSelection primary;
+  primary.Stage = 1;
+  const std::vector<int> passed = FilterBooks(w2.Books(), primary);
+  ASSERT_GT(passed.back(), 3000);
+  EXPECT_EQ(Panel(1), "当前 " + std::to_string(passed.size()));
+  EXPECT_EQ(View().rowCount, static_cast<int>(passed.size()) + 1);
+  EXPECT_EQ(w2.RecordOfRow(static_cast<int>(passed.size())), passed.back());
 }
 
 }  // namespace
