@@ -21,6 +21,8 @@ struct ProcessRun {
 // Runs a program to its end: wall time from fork to exit, and its peak
 // resident memory.
 ProcessRun RunProcess(std::vector<std::string> args);
+// Runs a program to its end and returns what it wrote on standard output.
+std::string OutputOf(std::vector<std::string> args);
 
 struct Spread {
   double min, median, max;

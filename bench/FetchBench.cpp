@@ -13,7 +13,14 @@
 //
 //   fetch_bench SERVICE_DIR import-once plain|compressed [RELAY_HOST]
 //
-// is one such import process: exit status 0 once 3000 books are stored.
+// is one such import process: exit status 0 once the catalogue is stored.
+//
+//   fetch_bench SERVICE_DIR... import-sizes
+//
+// imports the catalogues of sample services started with --books (3,000,
+// 10,000 and 30,000 books), compressed on loopback, each beside curl
+// --compressed fetching the same files, with peak memory against the bound
+// of each: twice its largest part file plus 16 MiB.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +40,7 @@
 
 #include "BenchSupport.h"
 #include "LineRelay.h"
+#include "catalogue/BookTable.h"
 #include "catalogue/Import.h"
 #include "net/ConnectionShare.h"
 #include "net/FetchUrl.h"
@@ -59,10 +68,19 @@ int ImportOnce(const std::string& host, const std::string& ca, bool compressed, 
     std::string target = url;
     if (!relayHost.empty() && target.starts_with(service))
       target = "https://" + relayHost + "/" + target.substr(service.size());
-    return net::FetchUrl(target, padding, settings, hooks);
+    return TFetchedFile{net::FetchUrl(target, padding, settings, hooks), {}};
   };
   const TImportResult imported = ImportCatalogue(*books, host, fetch, {});
   return imported.Outcome != TImportOutcome::Failed && books->BookCount > 0 ? 0 : 1;
+}
+
+// The catalogue's part files in the service's document root, in order.
+std::vector<std::filesystem::path> PartFiles(const std::string& www) {
+  std::vector<std::filesystem::path> parts;
+  for (const auto& entry : std::filesystem::directory_iterator(www + "/zxx/ndrs/resources/tch_material/parts"))
+    if (entry.path().extension() == ".json") parts.push_back(entry.path());
+  std::sort(parts.begin(), parts.end());
+  return parts;
 }
 
 struct Contender {
@@ -86,9 +104,8 @@ std::map<std::string, Contender> Contenders(const std::string& serviceDir, const
   std::vector<std::string> curl = {"curl", "-s", "--cacert", ca};
   if (!relayHost.empty()) curl.insert(curl.end(), {"--connect-to", host + ":" + relayHost});
   std::vector<std::string> files = {VersionFileUrl(host)};
-  for (int part = 100; part <= 102; ++part)
-    files.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/part_" + std::to_string(part) +
-                    ".json");
+  for (const std::filesystem::path& part : PartFiles(bench::ReadServiceEnv(serviceDir)["WWW"]))
+    files.push_back("https://" + host + "/zxx/ndrs/resources/tch_material/parts/" + part.filename().string());
   for (const std::string& file : files) curl.insert(curl.end(), {"-o", "/dev/null", file});
   all["curl"] = {"curl", curl};
   curl.insert(curl.begin() + 1, "--compressed");
@@ -125,9 +142,71 @@ void Compare(const char* title, int runs, std::map<std::string, Contender> all, 
                   SpreadOf(all.at(name).mib).max, boundMiB);
 }
 
+// The books the sample service's summary says its catalogue has.
+std::size_t TotalEntries(const std::string& summary) {
+  std::ifstream in(summary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string key = "\"total_entries\": ";
+  const std::size_t at = text.find(key);
+  return at == std::string::npos ? 0 : std::stoul(text.substr(at + key.size()));
+}
+
+// The largest part file, decoded, in MiB.
+double LargestPartMiB(const std::string& www) {
+  std::uintmax_t largest = 0;
+  for (const std::filesystem::path& part : PartFiles(www))
+    largest = std::max(largest, std::filesystem::file_size(part));
+  return static_cast<double>(largest) / (1024 * 1024);
+}
+
+// The import of each service's catalogue beside curl's, time and peak
+// memory, catalogue by catalogue.
+int CompareSizes(const std::vector<std::string>& serviceDirs) {
+  bench::TrustAsOnADesktop();
+  constexpr int kRuns = 5;
+  std::printf("The import of catalogues of three sizes, compressed, on loopback, %d runs each (min / median / max):\n",
+              kRuns);
+  for (const std::string& dir : serviceDirs) {
+    auto env = bench::ReadServiceEnv(dir);
+    const std::vector<std::filesystem::path> parts = PartFiles(env["WWW"]);
+    const double bound = 2 * LargestPartMiB(env["WWW"]) + 16;
+    auto all = Contenders(dir, env["HOST"], env["CA_BUNDLE"], "");
+    Contender& import = all.at("import compressed");
+    Contender& curl = all.at("curl --compressed");
+    for (int i = 0; i < kRuns; ++i)
+      for (Contender* c : {&import, &curl}) {
+        const ProcessRun run = RunProcess(c->command);
+        c->failed += !run.ok;
+        c->ms.push_back(run.seconds * 1e3);
+        c->mib.push_back(static_cast<double>(run.maxRssKb) / 1024);
+      }
+    std::uintmax_t bytes = 0;
+    for (const auto& part : parts) bytes += std::filesystem::file_size(part);
+    std::printf("  %s: %zu part files, %.1f MB decoded, largest %.1f MiB\n", env["HOST"].c_str(), parts.size(),
+                static_cast<double>(bytes) / 1e6, LargestPartMiB(env["WWW"]));
+    for (const Contender* c : {&import, &curl}) {
+      const Spread time = SpreadOf(c->ms), memory = SpreadOf(c->mib);
+      std::printf("    %-20s %8.1f %8.1f %8.1f ms   peak memory %5.1f %5.1f %5.1f MiB\n", c->name, time.min,
+                  time.median, time.max, memory.min, memory.median, memory.max);
+      if (c->failed > 0) std::printf("    %d runs of %s FAILED\n", c->failed, c->name);
+    }
+    // The table holds every book in a record of books.xl's 350 bytes: memory
+    // no bound on the part files can cover.
+    const double tableMiB = static_cast<double>(TotalEntries(env["SUMMARY"]) * sizeof(TBookInfo)) / (1024 * 1024);
+    std::printf(
+        "    import against curl --compressed: %.2f (ratio of medians); highest peak %.1f MiB, bound %.1f MiB; "
+        "less the table's %.1f MiB of records: %.1f MiB\n",
+        SpreadOf(import.ms).median / SpreadOf(curl.ms).median, SpreadOf(import.mib).max, bound, tableMiB,
+        SpreadOf(import.mib).max - tableMiB);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[argc - 1]) == "import-sizes")
+    return CompareSizes(std::vector<std::string>(argv + 1, argv + argc - 1));
   const std::string mode = argc >= 3 ? argv[2] : "";
   auto env = bench::ReadServiceEnv(argc >= 2 ? argv[1] : "");
   const std::string host = env["HOST"];
@@ -135,7 +214,7 @@ int main(int argc, char** argv) {
   if (mode == "import-once" && argc >= 4)
     return ImportOnce(host, ca, std::string(argv[3]) == "compressed", argc >= 5 ? argv[4] : "");
   if (mode != "import") {
-    std::fprintf(stderr, "usage: %s SERVICE_DIR import\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SERVICE_DIR import | %s SERVICE_DIR... import-sizes\n", argv[0], argv[0]);
     return 2;
   }
 
@@ -151,9 +230,8 @@ int main(int argc, char** argv) {
     largestPart = std::max(largestPart, entry.file_size());
     total += entry.file_size();
   }
-  std::printf(
-      "Catalogue import: version file and 3 part files, %.1f MB (%.2f MB gzip-compressed), 3000 books stored.\n",
-      total / 1e6, compressed / 1e6);
+  std::printf("Catalogue import: version file and %zu part files, %.1f MB (%.2f MB gzip-compressed).\n",
+              PartFiles(env["WWW"]).size(), total / 1e6, compressed / 1e6);
   const double largestMiB = static_cast<double>(largestPart) / (1024 * 1024);
   const double boundMiB = 2 * largestMiB + 16;
   std::printf("Peak memory bound: twice the largest part file (%.1f MiB decoded) plus 16 MiB.\n", largestMiB);

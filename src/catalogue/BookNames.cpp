@@ -1,5 +1,6 @@
 #include "BookNames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -48,54 +49,66 @@ std::string IdHash(std::string_view id) {
 TBookNames::TBookNames(const TBookTable& books, platform::TNameRule rule) : rule_(rule) {
   const int count = std::max(0, std::min<int>(books.BookCount, books.Records()));
   records_.resize(static_cast<std::size_t>(count));
-  // Records by the key of their plain name, and each name's books by id.
-  std::map<std::string, std::map<std::string, std::vector<int>>> plain;
+  byPlainKey_.reserve(static_cast<std::size_t>(count));
+  byIdPrefix_.reserve(static_cast<std::size_t>(count));
+  // Every book its plain name first; a name more than one book has is
+  // decided below.
   for (int r = 1; r <= count; ++r) {
     const TBookInfo& book = books[r];
     TRecordName& record = records_[static_cast<std::size_t>(r - 1)];
     std::string name = BookFileName(book.Title.View(), book.Edition.View());
-    record.Stem = name.substr(0, name.size() - kExtension.size());
+    name.resize(name.size() - kExtension.size());
+    record.Stem = std::move(name);
     record.Id = FileNameText(book.Id.View());
     record.BookId = book.Id.View();
-    std::string plainKey = Key(MendedFileName(FitFileName(record.Stem, kExtension), rule_));
-    byPlainKey_[plainKey].push_back(r);
-    if (CharacterCount(record.Id) >= kShortestIdPrefix) byIdPrefix_[Key(Prefix(record.Id, kShortestIdPrefix))].push_back(r);
-    plain[std::move(plainKey)][std::string(book.Id.View())].push_back(r);
+    record.Name = MendedFileName(FitFileName(record.Stem, kExtension), rule_);
+    TPlainName& plain = byPlainKey_[Key(record.Name)];
+    if (!plain.Records.empty() && records_[static_cast<std::size_t>(plain.Records.front() - 1)].BookId != record.BookId)
+      plain.Shared = true;
+    plain.Records.push_back(r);
+    if (CharacterCount(record.Id) >= kShortestIdPrefix)
+      byIdPrefix_.emplace_back(Key(Prefix(record.Id, kShortestIdPrefix)), r);
   }
+  std::sort(byIdPrefix_.begin(), byIdPrefix_.end());
 
-  std::set<std::string> taken;  // keys
-  for (const auto& [key, ids] : plain)
-    if (ids.size() == 1) taken.insert(key);
-  for (const auto& [key, ids] : plain) {
+  // The shared names in the order of their keys, so that the names follow
+  // from the table's contents alone.
+  std::vector<const std::pair<const std::string, TPlainName>*> shared;
+  for (const auto& entry : byPlainKey_)
+    if (entry.second.Shared) shared.push_back(&entry);
+  std::sort(shared.begin(), shared.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  // A name is taken by a book alone under its plain name, or once given.
+  const auto taken = [this](const std::string& key) {
+    if (byMarkedKey_.contains(key)) return true;
+    const auto plain = byPlainKey_.find(key);
+    return plain != byPlainKey_.end() && !plain->second.Shared;
+  };
+  for (const auto* entry : shared) {
+    std::map<std::string, std::vector<int>> ids;  // raw id: its records
+    for (const int r : entry->second.Records) ids[records_[static_cast<std::size_t>(r - 1)].BookId].push_back(r);
+    std::size_t longest = 0;
+    for (const auto& [id, rs] : ids) longest = std::max(longest, CharacterCount(records_[rs.front() - 1].Id));
+    // The shortest prefix that tells the books apart from each other and
+    // from every other name; failing that, the whole id and its hash.
     std::map<std::string, std::string> marked;  // raw id: its name
-    if (ids.size() == 1) {
-      const TRecordName& only = records_[static_cast<std::size_t>(ids.begin()->second.front() - 1)];
-      marked[ids.begin()->first] = MendedFileName(FitFileName(only.Stem, kExtension), rule_);
-    } else {
-      std::size_t longest = 0;
-      for (const auto& [id, rs] : ids) longest = std::max(longest, CharacterCount(records_[rs.front() - 1].Id));
-      // The shortest prefix that tells the books apart from each other and
-      // from every other name; failing that, the whole id and its hash.
-      for (std::size_t length = kShortestIdPrefix;; ++length) {
-        const bool whole = length > std::max(longest, kShortestIdPrefix);
-        std::set<std::string> keys;
-        marked.clear();
-        for (const auto& [id, rs] : ids) {
-          const std::string_view shown = records_[rs.front() - 1].Id;
-          std::string mark = whole ? std::string(shown) + IdHash(id) : std::string(Prefix(shown, length));
-          marked[id] = Marked(records_[rs.front() - 1].Stem, mark);
-          keys.insert(Key(marked[id]));
-        }
-        bool apart = keys.size() == ids.size();
-        for (const std::string& k : keys) apart = apart && !taken.contains(k);
-        if (apart || whole) break;
+    for (std::size_t length = kShortestIdPrefix;; ++length) {
+      const bool whole = length > std::max(longest, kShortestIdPrefix);
+      std::set<std::string> keys;
+      marked.clear();
+      for (const auto& [id, rs] : ids) {
+        const std::string_view shown = records_[rs.front() - 1].Id;
+        std::string mark = whole ? std::string(shown) + IdHash(id) : std::string(Prefix(shown, length));
+        marked[id] = Marked(records_[rs.front() - 1].Stem, mark);
+        keys.insert(Key(marked[id]));
       }
-      for (const auto& [id, n] : marked) taken.insert(Key(n));
+      bool apart = keys.size() == ids.size();
+      for (const std::string& k : keys) apart = apart && !taken(k);
+      if (apart || whole) break;
     }
     for (const auto& [id, rs] : ids)
       for (const int r : rs) {
         records_[static_cast<std::size_t>(r - 1)].Name = marked[id];
-        byKey_[Key(marked[id])].push_back(r);
+        byMarkedKey_[Key(marked[id])].push_back(r);
       }
   }
 }
@@ -118,10 +131,13 @@ const std::string& TBookNames::NameOf(int record) const { return Record(record).
 
 const std::string& TBookNames::IdOf(int record) const { return Record(record).BookId; }
 
-const std::vector<int>& TBookNames::RecordsNamed(const std::string& name) const {
-  static const std::vector<int> none;
-  const auto it = byKey_.find(Key(name));
-  return it == byKey_.end() ? none : it->second;
+std::vector<int> TBookNames::RecordsNamed(const std::string& name) const {
+  const std::string key = Key(name);
+  std::vector<int> records;
+  if (const auto marked = byMarkedKey_.find(key); marked != byMarkedKey_.end()) records = marked->second;
+  if (const auto plain = byPlainKey_.find(key); plain != byPlainKey_.end() && !plain->second.Shared)
+    records.insert(records.end(), plain->second.Records.begin(), plain->second.Records.end());
+  return records;
 }
 
 std::vector<std::string> TBookNames::FormerNamesOf(int record) const {
@@ -137,7 +153,7 @@ std::vector<std::string> TBookNames::FormerNamesOf(int record) const {
 std::vector<int> TBookNames::MayHaveBeenNamed(std::string_view name) const {
   std::vector<int> records;
   const std::string key = Key(name);
-  if (const auto it = byPlainKey_.find(key); it != byPlainKey_.end()) records = it->second;
+  if (const auto it = byPlainKey_.find(key); it != byPlainKey_.end()) records = it->second.Records;
   // "<stem>[<mark>].pdf": the mark starts after one of the brackets, and a
   // title may hold brackets of its own.
   static const std::string tail = "]" + std::string(kExtension);
@@ -147,8 +163,9 @@ std::vector<int> TBookNames::MayHaveBeenNamed(std::string_view name) const {
   for (std::size_t open = marked.find('['); open != std::string_view::npos; open = marked.find('[', open + 1)) {
     const std::string_view mark = marked.substr(open + 1);
     if (CharacterCount(mark) < kShortestIdPrefix) break;
-    if (const auto it = byIdPrefix_.find(std::string(Prefix(mark, kShortestIdPrefix))); it != byIdPrefix_.end())
-      records.insert(records.end(), it->second.begin(), it->second.end());
+    const std::string prefix(Prefix(mark, kShortestIdPrefix));
+    const auto first = std::lower_bound(byIdPrefix_.begin(), byIdPrefix_.end(), std::pair<std::string, int>(prefix, 0));
+    for (auto it = first; it != byIdPrefix_.end() && it->first == prefix; ++it) records.push_back(it->second);
   }
   return records;
 }

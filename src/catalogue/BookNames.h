@@ -38,7 +38,7 @@ class TBookNames {
   // The book's id as the catalogue has it.
   const std::string& IdOf(int record) const;
   // The records whose file `name` is: none for a file that is no book's.
-  const std::vector<int>& RecordsNamed(const std::string& name) const;
+  std::vector<int> RecordsNamed(const std::string& name) const;
   // The names the book of `record` had in a catalogue where more, fewer or
   // other books shared its title and edition; its current name left out.
   std::vector<std::string> FormerNamesOf(int record) const;
@@ -66,12 +66,19 @@ class TBookNames {
   // "<stem>[<mark>].pdf" within the name limit, mended for the system.
   std::string Marked(std::string_view stem, std::string_view mark) const;
 
+  // The records of one plain name, "<title>_<edition>.pdf" as a file may
+  // be named, and whether they are more than one book's.
+  struct TPlainName {
+    std::vector<int> Records;
+    bool Shared = false;
+  };
+
   platform::TNameRule rule_;
   std::vector<TRecordName> records_;  // record r at r - 1
-  std::unordered_map<std::string, std::vector<int>> byKey_;
-  // By the key of the name a book has when no other shares its title and
-  // edition, and by the key of its id's first characters, which every
-  // bracketed name of it starts with.
-  std::unordered_map<std::string, std::vector<int>> byPlainKey_;
-  std::unordered_map<std::string, std::vector<int>> byIdPrefix_;
+  std::unordered_map<std::string, TPlainName> byPlainKey_;
+  // The bracketed names given, by key.
+  std::unordered_map<std::string, std::vector<int>> byMarkedKey_;
+  // By the key of an id's first characters, which every bracketed name of
+  // its book starts with; sorted.
+  std::vector<std::pair<std::string, int>> byIdPrefix_;
 };

@@ -1,5 +1,8 @@
 #include "Download.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/Files.h"
 #include "text/CodePage.h"
 
@@ -32,22 +35,39 @@ bool AddressOfBook(std::string_view url, std::string_view id) {
 }
 
 std::string FileNameText(std::string_view gbk) {
+  // What each ASCII character becomes: itself, "_" or U+FFFD.
+  enum class TAscii : char { Kept, Underscore, Replaced };
+  static const std::array<TAscii, 0x80> ascii = [] {
+    std::array<TAscii, 0x80> table{};
+    for (int c = 0; c < 0x80; ++c) {
+      const char ch = static_cast<char>(c);
+      if (ch == '\\' || ch == '/' || ch == ':' || platform::ForbiddenInNames(ch))
+        table[static_cast<std::size_t>(c)] = TAscii::Underscore;
+      else if (c < 0x20 || c == 0x7F)
+        table[static_cast<std::size_t>(c)] = TAscii::Replaced;
+    }
+    return table;
+  }();
   // In UTF-8 every byte below 0x80 is a character of its own, so the
   // separators left after the conversion are exactly the ones that were
   // characters of their own in GBK (or followed a byte that starts none).
-  const std::string converted = gbk::ToUtf8(gbk);
-  std::string text;
-  text.reserve(converted.size());
-  for (const char c : converted) {
+  std::string text = gbk::ToUtf8(gbk);
+  if (std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && ascii[byte] != TAscii::Kept;
+      }))
+    return text;
+  std::string mended;
+  mended.reserve(text.size() + 8);
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '/' || c == ':' || platform::ForbiddenInNames(c))
-      text += '_';
-    else if (byte < 0x20 || byte == 0x7F)
-      text += kReplacement;
-    else
-      text += c;
+    switch (byte < 0x80 ? ascii[byte] : TAscii::Kept) {
+      case TAscii::Kept: mended += c; break;
+      case TAscii::Underscore: mended += '_'; break;
+      case TAscii::Replaced: mended += kReplacement; break;
+    }
   }
-  return text;
+  return mended;
 }
 
 std::string BookFileName(std::string_view title, std::string_view edition) {

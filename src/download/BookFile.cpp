@@ -1,5 +1,6 @@
 #include "BookFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "PdfCheck.h"
@@ -85,6 +86,15 @@ std::optional<TBookFileVerdict> TBookFolder::LookAtOwnName(int record) const {
 bool TBookFolder::HasOwnFile(int record) const {
   const auto verdict = LookAtOwnName(record);
   return verdict && verdict->State == TBookFileState::Here;
+}
+
+std::vector<int> TBookFolder::RecordsWithFiles() const {
+  std::vector<int> records;
+  for (const auto& [key, name] : present_)
+    for (const int record : names_.RecordsNamed(name)) records.push_back(record);
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  return records;
 }
 
 TBookFileVerdict TBookFolder::Look(int record) const {

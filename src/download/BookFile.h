@@ -62,6 +62,9 @@ class TBookFolder {
   // Whether Look says Here without looking further than the book's own
   // name: for the marks of a whole list.
   bool HasOwnFile(int record) const;
+  // Read: the records, ascending, whose own name a file in the folder has,
+  // found from the files there rather than from every book's name.
+  std::vector<int> RecordsWithFiles() const;
 
  private:
   TBookFolder(const TBookNames& names, std::filesystem::path folder, bool read);

@@ -1,8 +1,9 @@
 #pragma once
 // Which books of a catalogue are in the books folder already, each by its
 // own file (BookNames) as BookFile.h decides whose a file is, from one read
-// of the folder: a list of thousands is checked in a few milliseconds, with
-// no call per book but one look at the recorded origin of each file there.
+// of the folder: the files there are looked up among the books' names, not
+// every book among the files, and each such file's recorded origin is read
+// once, so a catalogue of tens of thousands costs what the folder holds.
 
 #include <filesystem>
 #include <vector>

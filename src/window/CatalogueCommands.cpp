@@ -1,10 +1,8 @@
 #include "CatalogueCommands.h"
 
 #include <iostream>
-#include <utility>
 
 #include "WindowTexts.h"
-#include "catalogue/BookNames.h"
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/FilterItems.h"
 #include "catalogue/Refresh.h"
@@ -64,7 +62,8 @@ void TCatalogueCommands::Refresh() {
 void TCatalogueCommands::TakeUp(std::unique_ptr<TBookTable> books, bool whole) {
   // No command holds a reference into the table across its waits, so the
   // old one can go while a download started from it still runs below.
-  const std::unique_ptr<TBookTable> old = std::exchange(s_.Books, std::move(books));
+  const std::shared_ptr<const TBookNames> before = s_.Names();
+  s_.ReplaceBooks(std::move(books));
   s_.CatalogueWhole = whole;
   s_.Listing.ShowReplaced(*s_.Books);
   // Ticks of books the new catalogue still has stay; the rest go.
@@ -72,7 +71,7 @@ void TCatalogueCommands::TakeUp(std::unique_ptr<TBookTable> books, bool whole) {
   // The books whose names changed keep their files, under the new names,
   // and their marks.
   const download::TRenamedFiles renamed =
-      download::RenameForNewCatalogue(TBookNames(*old), TBookNames(*s_.Books), s_.Settings.Places.BooksFolder);
+      download::RenameForNewCatalogue(*before, *s_.Names(), s_.Settings.Places.BooksFolder);
   marks_.Refresh();
   if (!renamed.Problems.empty())
     s_.View.ShowMessage(window_texts::MessageText(renamed.Problems.front()), TMessageIcon::Error);

@@ -53,7 +53,7 @@ void TDesktopCommands::OpenBooksFolder(int row) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (const auto record = s_.RecordOfRow(row)) {
-    const std::filesystem::path book = folder / platform::PathOfName(TBookNames(*s_.Books).NameOf(*record));
+    const std::filesystem::path book = folder / platform::PathOfName(s_.Names()->NameOf(*record));
     if (std::filesystem::is_regular_file(book, ec) && s_.View.ShowInFileManager(book)) return;
   }
   OpenFolder(folder);

@@ -33,12 +33,12 @@ void TDownloadCommands::OpenOne() {
   // same table the same way.
   const std::string url = PdfUrl(s_.Settings.ResourceHost, (*s_.Books)[*n].Id.View());
   const std::vector<std::string> addresses = {url, download::AlternateAddress(url)};
-  const TBookNames names(*s_.Books);
-  const std::filesystem::path local = s_.Settings.Places.BooksFolder / platform::PathOfName(names.NameOf(*n));
+  const std::shared_ptr<const TBookNames> names = s_.Names();
+  const std::filesystem::path local = s_.Settings.Places.BooksFolder / platform::PathOfName(names->NameOf(*n));
 
   std::string delivered = url;
   std::error_code ec;
-  if (!download::BookIsThere(download::SettleBookFile(names, *n, s_.Settings.Places.BooksFolder))) {
+  if (!download::BookIsThere(download::SettleBookFile(*names, *n, s_.Settings.Places.BooksFolder))) {
     std::filesystem::create_directories(local.parent_path(), ec);
     s_.SetPanel(3, window_texts::PathText(local));
     s_.View.RepaintStatus();

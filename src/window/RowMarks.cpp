@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "WindowTexts.h"
-#include "catalogue/BookNames.h"
 #include "download/BooksPresent.h"
 
 namespace {
@@ -32,9 +31,9 @@ void TRowMarks::Clear() {
 }
 
 void TRowMarks::Refresh() {
-  const TBookNames names(*s_.Books);
+  const std::shared_ptr<const TBookNames> names = s_.Names();
   s_.InFolder.assign(static_cast<std::size_t>(s_.Books->BookCount) + 1, false);
-  for (const int record : download::BooksInFolder(names, s_.Settings.Places.BooksFolder))
+  for (const int record : download::BooksInFolder(*names, s_.Settings.Places.BooksFolder))
     s_.InFolder[static_cast<std::size_t>(record)] = true;
   s_.View.RepaintList();
 }

@@ -1,6 +1,7 @@
 #include "WindowState.h"
 
 #include <exception>
+#include <utility>
 
 #include "WindowTexts.h"
 
@@ -24,6 +25,20 @@ bool TWindowState::Guard(const std::function<void()>& command) {
     View.ShowMessage(window_texts::MessageText("未知错误"), TMessageIcon::Error);
   }
   return false;
+}
+
+std::shared_ptr<const TBookNames> TWindowState::Names() {
+  if (!names_ || namedTable_ != tables_ || namedCount_ != Books->BookCount) {
+    names_ = std::make_shared<const TBookNames>(*Books);
+    namedTable_ = tables_;
+    namedCount_ = Books->BookCount;
+  }
+  return names_;
+}
+
+std::unique_ptr<TBookTable> TWindowState::ReplaceBooks(std::unique_ptr<TBookTable> books) {
+  ++tables_;
+  return std::exchange(Books, std::move(books));
 }
 
 void TWindowState::ShowSize(std::uint64_t bytes) {

@@ -14,6 +14,7 @@
 #include "ListedRows.h"
 #include "WindowSettings.h"
 #include "WindowView.h"
+#include "catalogue/BookNames.h"
 #include "catalogue/BookTable.h"
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/CatalogueListing.h"
@@ -30,6 +31,12 @@ struct TWindowState {
   // the error box. False when that happened.
   bool Guard(const std::function<void()>& command);
   std::optional<int> RecordOfRow(int row) const { return Rows.RecordOfRow(row, *Books); }
+  // The books' file names over the table as it stands, decided again only
+  // once the table has been replaced or has grown since; kept by whoever
+  // still uses them.
+  std::shared_ptr<const TBookNames> Names();
+  // A new table in place of the one in use, which is returned.
+  std::unique_ptr<TBookTable> ReplaceBooks(std::unique_ptr<TBookTable> books);
   void SetPanel(int panel, std::string_view text) { View.SetPanelText(panel, text); }
   void ShowSize(std::uint64_t bytes);
   // Whether something that runs after a wait can still tell it: false once
@@ -72,6 +79,11 @@ struct TWindowState {
  private:
   // Gone with the window, for what may call back later.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  // The names of table number namedTable_ with namedCount_ books.
+  std::shared_ptr<const TBookNames> names_;
+  unsigned tables_ = 0;  // tables taken up so far
+  unsigned namedTable_ = 0;
+  int namedCount_ = -1;
 };
 
 // Counts a command as waiting for as long as it runs.

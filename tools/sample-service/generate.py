@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the sample service's document root: catalogue, page images, PDFs.
 
-Usage: generate.py OUT_DIR --host HOST[:PORT] [--preview-base URL] [--big]
+Usage: generate.py OUT_DIR --host HOST[:PORT] [--preview-base URL] [--big] [--books N]
 
 OUT_DIR/www is wiped and rebuilt on every run. A fixed seed drives every
 choice, so the same arguments always give byte-identical files; tests may
@@ -34,11 +34,25 @@ MOVED_BOOKS_MAP = "moved-books.map"
 DEFAULT_PDF = "edu_product/esp/default.pdf"
 ERROR_PAGE = "errors/404.html"
 
-# Three files, and more books than the program's 3000-record table: a reader
-# that honours the cap must stop 400 entries into the last file.
-PART_NUMBERS = (100, 101, 102)
-PART_SIZES = (1300, 1300, 1000)
+# Three files, and more books than the 3000 records books.xl holds: a reader
+# keeps the last 600 beside it. --books N writes N books instead, in part
+# files of PART_ENTRIES each and the rest in the last, for figures of
+# larger catalogues.
+DEFAULT_BOOKS = 3600
+PART_ENTRIES = 1300
+FIRST_PART_NUMBER = 100
 TABLE_CAPACITY = 3000
+
+
+def part_sizes(books):
+    sizes = [PART_ENTRIES] * (books // PART_ENTRIES)
+    if books % PART_ENTRIES:
+        sizes.append(books % PART_ENTRIES)
+    return tuple(sizes)
+
+
+PART_SIZES = part_sizes(DEFAULT_BOOKS)
+PART_NUMBERS = tuple(range(FIRST_PART_NUMBER, FIRST_PART_NUMBER + len(PART_SIZES)))
 
 PAGE_COUNT = 8
 PAGE_SIZE = (600, 800)
@@ -540,8 +554,8 @@ def check_catalogue(www, host):
         if len(part) != size:
             problems.append("%s holds %d entries, not %d" % (url, len(part), size))
         entries += part
-    if len(entries) <= TABLE_CAPACITY:
-        problems.append("only %d entries" % len(entries))
+    if len(entries) != sum(PART_SIZES):
+        problems.append("%d entries, not %d" % (len(entries), sum(PART_SIZES)))
     ids = [e["id"] for e in entries]
     if len(set(ids)) != len(ids) or any(len(i) != 36 for i in ids):
         problems.append("ids are not unique 36-character strings")
@@ -702,7 +716,15 @@ def main():
     parser.add_argument("--preview-base",
                         help="scheme://host[:port] of the page images (default https://HOST)")
     parser.add_argument("--big", action="store_true", help="also write the 200 MB file")
+    parser.add_argument("--books", type=int, default=DEFAULT_BOOKS,
+                        help="books in the catalogue, at least %d (default %d)" % (TABLE_CAPACITY, DEFAULT_BOOKS))
     args = parser.parse_args()
+    if args.books < TABLE_CAPACITY:
+        parser.error("--books takes at least %d: the first %d books cover every list item" %
+                     (TABLE_CAPACITY, TABLE_CAPACITY))
+    global PART_SIZES, PART_NUMBERS
+    PART_SIZES = part_sizes(args.books)
+    PART_NUMBERS = tuple(range(FIRST_PART_NUMBER, FIRST_PART_NUMBER + len(PART_SIZES)))
     if not re.fullmatch(r"[A-Za-z0-9.\-]+(:[0-9]{1,5})?", args.host):
         parser.error("--host takes HOST or HOST:PORT, without a scheme")
     preview_base = (args.preview_base or "https://" + args.host).rstrip("/")

@@ -4,8 +4,9 @@
 # freshly generated content, and nginx serving it over HTTPS and plain HTTP.
 # Writes WORK_DIR/service.env for tests to read.
 #
-# usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost]
+# usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost] [--books N]
 #   --big            also serve a 200 MB file at id big-200mb
+#   --books N        a catalogue of N books (at least 3000) instead of 3600
 #   --plain-preview  page-image addresses in the catalogue use the plain HTTP
 #                    port, for a browser that cannot be told to trust the CA
 #   --localhost      the service names itself localhost instead of 127.0.0.1,
@@ -25,19 +26,25 @@ die() {
   exit 1
 }
 
-[[ $# -ge 1 ]] || die "usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost]"
+[[ $# -ge 1 ]] || die "usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost] [--books N]"
 work_arg=$1
 shift
 gen_flags=()
 plain_preview=0
 host_name=127.0.0.1
-for arg; do
-  case $arg in
+while [[ $# -gt 0 ]]; do
+  case $1 in
     --big) gen_flags+=(--big) ;;
     --plain-preview) plain_preview=1 ;;
     --localhost) host_name=localhost ;;
-    *) die "unknown option: $arg" ;;
+    --books)
+      [[ ${2:-} =~ ^[0-9]+$ ]] || die "--books takes a number of books"
+      gen_flags+=(--books "$2")
+      shift
+      ;;
+    *) die "unknown option: $1" ;;
   esac
+  shift
 done
 
 if [[ -n ${SAMPLE_HTTPS_PORT:-}${SAMPLE_HTTP_PORT:-} ]]; then
