@@ -16,6 +16,18 @@ service=$(mktemp -d)
 trap '"$root/tools/sample-service/stop.sh" "$service"; rm -rf "$service"' EXIT
 "$root/tools/sample-service/start.sh" "$service" --big >/dev/null
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "$service" import
+echo "== the import of larger catalogues"
+sized=()
+for books in 3000 10000 30000; do
+  dir=$(mktemp -d)
+  sized+=("$dir")
+  "$root/tools/sample-service/start.sh" "$dir" --books "$books" >/dev/null
+done
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/fetch_bench" "${sized[@]}" import-sizes
+for dir in "${sized[@]}"; do
+  "$root/tools/sample-service/stop.sh" "$dir"
+  rm -rf "$dir"
+done
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/download_bench" "$service"
 echo "== preview during a download"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/preview_bench" "$service" 2>/dev/null
