@@ -373,7 +373,7 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
   // "小学", item 1 of the stage list, as the core filters the same catalogue.
   const FilterExpectation primary = ExpectedStageFilter(service_info_, 1);
   ASSERT_GT(primary.listed, 0);
-  ASSERT_LT(primary.listed, 3000) << "the filter must narrow the list for the check to mean anything";
+  ASSERT_LT(primary.listed, 3600) << "the filter must narrow the list for the check to mean anything";
   ASSERT_NO_FATAL_FAILURE(MakeHome());
   MakeProgramFolder();
 
@@ -388,17 +388,17 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
         for (int part = 1; part <= 3; ++part)
           if (PanelShows(bar, kActivityPanel, U("读取数据中 ...%1/3").arg(part))) progressSeen.insert(part);
         if (importedMs == 0 && PanelShows(bar, kActivityPanel, U("读取完成"))) importedMs = Milliseconds(sinceSpawn_);
-        return importedMs > 0 && PanelShows(bar, kCataloguePanel, U("总数 3000"));
+        return importedMs > 0 && PanelShows(bar, kCataloguePanel, U("总数 3600"));
       },
       90000, 2);
-  ASSERT_TRUE(imported) << "no \"读取完成\" with \"总数 3000\" after the first start";
+  ASSERT_TRUE(imported) << "no \"读取完成\" with \"总数 3600\" after the first start";
   EXPECT_FALSE(progressSeen.empty()) << "no progress text \"读取数据中 ...i/3\" was ever shown";
   std::printf("progress texts seen:");
   for (int part : progressSeen) std::printf(" %d/3", part);
   std::printf("\n");
-  PrintFigure("first start: spawn to \"读取完成\" (3000 books)", importedMs);
+  PrintFigure("first start: spawn to \"读取完成\" (3600 books)", importedMs);
   // The panel reader tells texts apart, or none of its answers would count.
-  EXPECT_FALSE(PanelShows(GrabStatusBar(), kCataloguePanel, U("总数 2999")));
+  EXPECT_FALSE(PanelShows(GrabStatusBar(), kCataloguePanel, U("总数 3599")));
   const QImage listAfterImport = SettledListArea();
   ASSERT_FALSE(listAfterImport.isNull()) << "the book list did not settle";
 
@@ -438,6 +438,7 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
   const fs::path cache = ProgramFolder() / "books.xl";
   ASSERT_TRUE(fs::exists(cache)) << "no books.xl after the close";
   EXPECT_EQ(fs::file_size(cache), 1050000u);
+  EXPECT_EQ(fs::file_size(ProgramFolder() / "books.xl.more"), 32u + 600u * 350u);
 
   // Second start, with the service gone: the same books, from the cache.
   service_->Stop();
@@ -447,13 +448,13 @@ TEST_F(ProgramEndToEnd, ImportsFiltersPreviewsOpensSavesAndListsTheSameBooksFrom
   const bool loaded = PollUntil(
       [&] {
         const QImage bar = GrabStatusBar();
-        if (!PanelShows(bar, kCataloguePanel, U("总数 3000"))) return false;
+        if (!PanelShows(bar, kCataloguePanel, U("总数 3600"))) return false;
         if (cachedMs == 0) cachedMs = Milliseconds(sinceSpawn_);
         return PanelShows(bar, kActivityPanel, U("加载完成"));
       },
       60000, 2);
-  ASSERT_TRUE(loaded) << "no \"加载完成\" with \"总数 3000\" on the start from books.xl";
-  PrintFigure("second start: spawn to \"总数 3000\" (from books.xl)", cachedMs);
+  ASSERT_TRUE(loaded) << "no \"加载完成\" with \"总数 3600\" on the start from the cache";
+  PrintFigure("second start: spawn to \"总数 3600\" (from the cache)", cachedMs);
   if (!PollUntil([&] { return screen::SameImage(GrabClient(kListArea), listAfterImport); }, 10000, 100)) {
     ADD_FAILURE() << "the list differs from the one the import showed";
     SaveImage(listAfterImport, "list-after-import.png", "the list after the import");
@@ -809,7 +810,7 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
 
   ASSERT_NO_FATAL_FAILURE(StartService(PACKAGE_TEST_SERVICE_DIR, e2e::SampleServiceControl::Ports{443, 80}));
   const FilterExpectation all = ExpectedStageFilter(service_info_, 0);
-  ASSERT_EQ(all.listed, 3000);
+  ASSERT_EQ(all.listed, 3600);
   EXPECT_TRUE(ReadFileBytes(bundle) == ReadFileBytes(service_info_.caBundle))
       << "the service's authority is not the one the package trusts";
 
@@ -841,12 +842,13 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
                             120000, &listed),
             0)
       << listed.toStdString();
-  EXPECT_TRUE(listed.contains(QStringLiteral("共 3000 本"))) << listed.toStdString();
+  EXPECT_TRUE(listed.contains(QStringLiteral("共 3600 本"))) << listed.toStdString();
 
   const fs::path companionCache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
   ASSERT_TRUE(fs::exists(companionCache)) << "the companion kept no books.xl in the user's data folder";
   fs::remove(companionCache);
   fs::remove(companionCache.string() + ".version");
+  fs::remove(companionCache.string() + ".more");
 
   // The window the same way.
   const fs::path wrappedWindow = wrapperDir / "chengye-textbooks";
@@ -857,10 +859,10 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   ASSERT_TRUE(PollUntil(
       [&] {
         const QImage bar = GrabStatusBar();
-        return PanelShows(bar, kActivityPanel, U("读取完成")) && PanelShows(bar, kCataloguePanel, U("总数 3000"));
+        return PanelShows(bar, kActivityPanel, U("读取完成")) && PanelShows(bar, kCataloguePanel, U("总数 3600"));
       },
       90000))
-      << "no \"读取完成\" with \"总数 3000\" from the installed program";
+      << "no \"读取完成\" with \"总数 3600\" from the installed program";
 
   ASSERT_NE(ProgramWindow(), 0u) << "the program's window is gone";
   x_.FocusWindow(window_);
@@ -876,6 +878,7 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   const fs::path cache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
   ASSERT_TRUE(fs::exists(cache)) << "no books.xl in the user's data folder after the close";
   EXPECT_EQ(fs::file_size(cache), 1050000u);
+  EXPECT_EQ(fs::file_size(ProgramFolder() / "books.xl.more"), 32u + 600u * 350u);
   EXPECT_FALSE(fs::exists(program.parent_path() / "books.xl"));
   EXPECT_FALSE(fs::exists(program.parent_path() / "assets"));
 

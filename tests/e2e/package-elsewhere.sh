@@ -35,7 +35,7 @@ for prefix in "$work/unpacked/usr" "$work/installed"; do
   HOME=$home unshare --mount -- sh -c 'mount -t tmpfs tmpfs "$0" && exec "$@"' "$build" \
     "$prefix/bin/chengye-textbooks-cli" list >"$work/listed" 2>"$work/said" ||
     { cat "$work/said"; fail "$prefix/bin/chengye-textbooks-cli list"; }
-  [[ $(wc -l <"$work/listed") -eq 3000 ]] || { cat "$work/said"; fail "$prefix: $(wc -l <"$work/listed") books listed"; }
-  grep -q "共 3000 本" "$work/said" || { cat "$work/said"; fail "$prefix: no count"; }
+  [[ $(wc -l <"$work/listed") -eq 3600 ]] || { cat "$work/said"; fail "$prefix: $(wc -l <"$work/listed") books listed"; }
+  grep -q "共 3600 本" "$work/said" || { cat "$work/said"; fail "$prefix: no count"; }
 done
 echo "the unpacked package and the installed tree list the catalogue without the build folder"

@@ -28,14 +28,17 @@ TEST_F(ImportInWindow, FirstStartFetchesTheCatalogueFromTheService) {
   settings_.Window.CatalogueHost = service.host;
   settings_.Window.Fetch.ExtraCaBundle = service.caBundle;
   auto& w = Window();
-  ASSERT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(1) == QString::fromUtf8("总数 3000"); }, 20000));
+  ASSERT_TRUE(Eventually([&] { return w.StatusBar1->PanelText(1) == QString::fromUtf8("总数 3600"); }, 20000));
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString::fromUtf8("读取完成"));
-  EXPECT_EQ(w.sgBooks->RowCount(), 3001);
+  // Every one of the sample's 3600 entries, past the 3000 rows the list
+  // started with.
+  EXPECT_EQ(w.sgBooks->RowCount(), 3601);
   EXPECT_EQ(w.sgBooks->Cells(1, 1), G("数学一年级上册"));
+  EXPECT_EQ(w.sgBooks->Cells(3, 3600), "3600");
   EXPECT_TRUE(w.StatusBar1->PanelText(4).startsWith(QString::fromUtf8("大小 ")));
-  // 3000 of the sample's 3600 entries: stopped at the cap, a whole table.
   EXPECT_TRUE(w.close());
   EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
+  EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl.more"), 32u + 600u * 350u);
 }
 
 TEST_F(ImportInWindow, AFailedImportListsNothingAndSavesNothing) {

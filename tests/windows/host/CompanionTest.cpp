@@ -181,12 +181,13 @@ TEST(List, JsonIsTheCataloguesInUtf8InEveryLocale) {
   ChildProcess first = folder.Start({"list", "--json"}, "C");
   ASSERT_EQ(first.Wait(60s), 0) << first.Err();
   EXPECT_EQ(folder.SizeOf(folder.Path() / "books.xl"), 1050000u);
-  EXPECT_TRUE(Has(first.Err(), "已获取书目 3000 本")) << first.Err();
+  EXPECT_EQ(folder.SizeOf(folder.Path() / "books.xl.more"), 32u + 600u * 350u);
+  EXPECT_TRUE(Has(first.Err(), "已获取书目 3600 本")) << first.Err();
 
   simdjson::dom::parser parser;
   simdjson::dom::array books;
   ASSERT_EQ(parser.parse(first.Out()).get(books), simdjson::SUCCESS) << first.Out().substr(0, 500);
-  EXPECT_EQ(books.size(), 3000u);
+  EXPECT_EQ(books.size(), 3600u);
   simdjson::dom::parser summaryParser;
   const simdjson::dom::element summary = summaryParser.load(Service().summary.string());
   EXPECT_EQ(std::string_view(books.at(0)["id"]), std::string_view(summary["first_entries"].at(0)["id"]));
@@ -324,7 +325,7 @@ TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
     return sent;
   };
 
-  const auto first = refresh("书目已更新：3000 本");
+  const auto first = refresh("书目已更新：新增 3600 本，改名 0 本，删去 1 本，共 3600 本");
   ASSERT_EQ(first.size(), 4u);
   const fs::path served = Service().www / catalogue.substr(1);
   for (const char* part : {"part_100.json", "part_101.json", "part_102.json"})
@@ -332,8 +333,9 @@ TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
   EXPECT_EQ(folder.SizeOf(folder.Path() / "books.xl"), 1050000u);
   EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), ReadFileBytes(served / "version/data_version.json"));
 
-  EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.version",
+  EXPECT_EQ(refresh("书目已是最新，共 3600 本").size(), 1u) << "only the version file";
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.more",
+                                                      "books.xl.version",
                                                       "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
       << "no attributes of the saves' temporaries stay";
 }

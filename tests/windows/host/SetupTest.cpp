@@ -225,7 +225,7 @@ class Setup : public ::testing::Test {
       ADD_FAILURE() << list.out.substr(0, 500);
       return {};
     }
-    EXPECT_EQ(books.size(), 3000u);
+    EXPECT_EQ(books.size(), 3600u);
     const std::string file(std::string_view(books.at(0)["file"]));
     const WineRun download = Companion({"download", "1"});
     EXPECT_EQ(download.status, 0) << download.err;
