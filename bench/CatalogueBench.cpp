@@ -151,7 +151,8 @@ void BM_PlainReadOfTheBooksFolder(benchmark::State& state) {
   const auto folder = BooksFolder(*books);
   for (auto _ : state) {
     int files = 0;
-    platform::ForEachFileIn(folder, [](const std::string&) { return true; }, [&](const std::string&) { ++files; });
+    platform::ForEachFileIn(
+        folder, [](const std::string&) { return true; }, [&](const std::string&) { ++files; });
     benchmark::DoNotOptimize(files);
   }
 }

@@ -124,9 +124,10 @@ void CompareStarts(const char* program, bool tickAtOnce, int runs) {
           {program, "start", ProgramFolder(books).string(), std::to_string(books), tickAtOnce ? "now" : "timer"});
       ms[books].push_back(std::atof(out.c_str()));
     }
-  std::printf("The window's start, from the process's start to the whole catalogue listed, %s, %d runs each "
-              "(min / median / max):\n",
-              tickAtOnce ? "the start-up load at once" : "the start-up load at the window's own timer", runs);
+  std::printf(
+      "The window's start, from the process's start to the whole catalogue listed, %s, %d runs each "
+      "(min / median / max):\n",
+      tickAtOnce ? "the start-up load at once" : "the start-up load at the window's own timer", runs);
   for (const int books : kSizes) {
     const bench::Spread s = bench::SpreadOf(ms[books]);
     std::printf("  %6d books  %8.1f %8.1f %8.1f ms   %.2f times the start with %d\n", books, s.min, s.median, s.max,

@@ -98,7 +98,6 @@ std::optional<std::string> PartFileUrls(std::optional<std::string>& body, simdjs
   }
 }
 
-
 // Where and why a file could not be used: the fetch's own words when it
 // failed, or else that what came is no catalogue data.
 TFetchFailure FailureOf(const std::string& fetchFailure, const std::string& url) {
@@ -118,8 +117,7 @@ std::string OverLimitText() { return gbk::Literal("书目超过 ") + std::to_str
 TImportResult ImportCatalogue(TBookTable& books, const std::string& catalogueHost, const TFetchBody& fetchBody,
                               const TLoadEvents& events) {
   const std::string versionUrl = VersionFileUrl(catalogueHost);
-  return ImportFromVersionFile(books, versionUrl, fetchBody(versionUrl, simdjson::SIMDJSON_PADDING), fetchBody,
-                               events);
+  return ImportFromVersionFile(books, versionUrl, fetchBody(versionUrl, simdjson::SIMDJSON_PADDING), fetchBody, events);
 }
 
 TImportResult ImportFromVersionFile(TBookTable& books, const std::string& versionUrl, TFetchedFile versionFile,

@@ -20,8 +20,7 @@ TRefreshResult RefreshCatalogue(const std::optional<std::string>& currentVersion
   auto books = std::make_unique<TBookTable>();
   TLoadEvents importEvents;
   importEvents.Activity = events.Activity;
-  TImportResult imported =
-      ImportFromVersionFile(*books, versionUrl, std::move(versionFile), fetchBody, importEvents);
+  TImportResult imported = ImportFromVersionFile(*books, versionUrl, std::move(versionFile), fetchBody, importEvents);
   if (imported.Outcome == TImportOutcome::Failed) {
     result.Problem = std::move(imported.Problem);
     result.Failure = std::move(imported.Failure);

@@ -125,10 +125,9 @@ TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std:
   for (const std::string& problem : renamed.Problems) notes << VisibleText(problem) << std::endl;
   if (!renamed.Records.empty()) notes << renamed.Records.size() << " 本书的文件已改用新的书名" << std::endl;
   if (refreshed.OverLimit) notes << overLimit << std::endl;
-  const bool saved = Save(books, refreshed.VersionFile, context,
-                          gbk::ToUtf8(CatalogueChangesText(refreshed.Changes)) + "，共 " +
-                              std::to_string(books.BookCount) + " 本",
-                          notes);
+  const bool saved = Save(
+      books, refreshed.VersionFile, context,
+      gbk::ToUtf8(CatalogueChangesText(refreshed.Changes)) + "，共 " + std::to_string(books.BookCount) + " 本", notes);
   return {TCatalogueLoad::TEnd::Ready, {}, !saved};
 }
 

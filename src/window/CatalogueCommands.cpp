@@ -148,7 +148,7 @@ bool TCatalogueCommands::Close() {
 }
 
 TFetchedFile TCatalogueCommands::FetchCatalogueFile(const std::string& url, std::size_t padding,
-                                                   net::TConnectionShare& connection) {
+                                                    net::TConnectionShare& connection) {
   net::TFetchHooks hooks = s_.Hooks();
   hooks.Share = &connection;
   hooks.Progress = [this](std::uint64_t total) { s_.ShowSize(total); };

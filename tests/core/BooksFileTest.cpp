@@ -4,11 +4,11 @@
 #endif
 
 #include <csignal>
-#include <functional>
-#include <span>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <span>
 
 #include "catalogue/BookTable.h"
 #include "files/FileError.h"
@@ -32,7 +32,7 @@ TEST(BookTable, RecordsAreNumberedFromOne) {
   EXPECT_EQ(TableBytes(*t).substr(37, 6), std::string("\x05"
                                                       "first"));
   EXPECT_EQ(TableBytes(*t).substr((BooksFileRecords - 1) * 350 + 37, 5), std::string("\x04"
-                                                                             "last"));
+                                                                                     "last"));
   EXPECT_THROW((*t)[0], std::out_of_range);
   EXPECT_THROW((*t)[BooksFileRecords + 1], std::out_of_range);
 }
@@ -140,7 +140,8 @@ TEST(Sha256, IsTheStandardDigest) {
     return Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
   };
   EXPECT_EQ(hex(""), "E3 B0 C4 42 98 FC 1C 14 9A FB F4 C8 99 6F B9 24 27 AE 41 E4 64 9B 93 4C A4 95 99 1B 78 52 B8 55");
-  EXPECT_EQ(hex("abc"), "BA 78 16 BF 8F 01 CF EA 41 41 40 DE 5D AE 22 23 B0 03 61 A3 96 17 7A 9C B4 10 FF 61 F2 00 15 AD");
+  EXPECT_EQ(hex("abc"),
+            "BA 78 16 BF 8F 01 CF EA 41 41 40 DE 5D AE 22 23 B0 03 61 A3 96 17 7A 9C B4 10 FF 61 F2 00 15 AD");
 }
 
 // A table of `count` books "T<n>".
@@ -226,30 +227,31 @@ TEST_P(MoreBooksLoad, JoinsOnlyTheBooksXlItContinues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MoreBooksLoad,
-    ::testing::Values(
-        MoreCase{"AsSaved", [](const std::filesystem::path&) {}, true, 3600},
-        MoreCase{"Missing", [](const std::filesystem::path& d) { std::filesystem::remove(d / "books.xl.more"); },
-                 false, 3000},
-        MoreCase{"AnotherBooksXls",
-                 [](const std::filesystem::path& d) {
-                   std::string books = ReadFileBytes(d / "books.xl");
-                   books[37 + 1] ^= 1;
-                   WriteFileBytes(d / "books.xl", books);
-                 },
-                 false, 3000},
-        MoreCase{"CutInsideARecord",
-                 [](const std::filesystem::path& d) {
-                   const std::string more = ReadFileBytes(d / "books.xl.more");
-                   WriteFileBytes(d / "books.xl.more", more.substr(0, more.size() - 100));
-                 },
-                 false, 3000},
-        MoreCase{"ShorterThanADigest",
-                 [](const std::filesystem::path& d) { WriteFileBytes(d / "books.xl.more", "short"); }, false, 3000},
-        MoreCase{"TheDigestAlone",
-                 [](const std::filesystem::path& d) {
-                   WriteFileBytes(d / "books.xl.more", ReadFileBytes(d / "books.xl.more").substr(0, 32));
-                 },
-                 true, 3000}),
+    ::testing::Values(MoreCase{"AsSaved", [](const std::filesystem::path&) {}, true, 3600},
+                      MoreCase{"Missing",
+                               [](const std::filesystem::path& d) { std::filesystem::remove(d / "books.xl.more"); },
+                               false, 3000},
+                      MoreCase{"AnotherBooksXls",
+                               [](const std::filesystem::path& d) {
+                                 std::string books = ReadFileBytes(d / "books.xl");
+                                 books[37 + 1] ^= 1;
+                                 WriteFileBytes(d / "books.xl", books);
+                               },
+                               false, 3000},
+                      MoreCase{"CutInsideARecord",
+                               [](const std::filesystem::path& d) {
+                                 const std::string more = ReadFileBytes(d / "books.xl.more");
+                                 WriteFileBytes(d / "books.xl.more", more.substr(0, more.size() - 100));
+                               },
+                               false, 3000},
+                      MoreCase{"ShorterThanADigest",
+                               [](const std::filesystem::path& d) { WriteFileBytes(d / "books.xl.more", "short"); },
+                               false, 3000},
+                      MoreCase{"TheDigestAlone",
+                               [](const std::filesystem::path& d) {
+                                 WriteFileBytes(d / "books.xl.more", ReadFileBytes(d / "books.xl.more").substr(0, 32));
+                               },
+                               true, 3000}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The reasons a person can act on read in Chinese; the rarest keep the C

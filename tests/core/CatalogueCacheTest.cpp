@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -164,9 +163,7 @@ TEST_F(CatalogueCache, TheSecondFileIsWrittenBeforeBooksXlAndGoesWithASmallerCat
     steps.push_back(step);
     const std::string books = ReadFileBytes(places_.CatalogueFolder / BooksFileName);
     switch (step) {
-      case TSaveStep::VersionRemoved:
-        EXPECT_FALSE(Exists(VersionFileName));
-        break;
+      case TSaveStep::VersionRemoved: EXPECT_FALSE(Exists(VersionFileName)); break;
       case TSaveStep::MoreBooksWritten:
         EXPECT_EQ(std::filesystem::file_size(places_.CatalogueFolder / MoreBooksFileName), 32u + 700u * 350u);
         EXPECT_TRUE(books == oldBooks) << "books.xl is still the old one";
@@ -201,8 +198,8 @@ TEST_F(CatalogueCache, TheSecondFileIsWrittenBeforeBooksXlAndGoesWithASmallerCat
 
 struct KilledSaveCase {
   const char* name;
-  int oldBooks;     // the catalogue in the cache before the save, "A<n>"
-  TSaveStep killed;  // the save of 3500 books "B<n>" is killed once this step is done
+  int oldBooks;       // the catalogue in the cache before the save, "A<n>"
+  TSaveStep killed;   // the save of 3500 books "B<n>" is killed once this step is done
   const char* loads;  // "A" or "B": whose books the next start loads
   int loaded;
   bool truncated;
@@ -243,12 +240,12 @@ TEST_P(KilledSave, TheNextStartLoadsOneCatalogue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, KilledSave,
-    ::testing::Values(
-        KilledSaveCase{"VersionRemoved", 3600, TSaveStep::VersionRemoved, "A", 3600, false, false},
-        KilledSaveCase{"BetweenTheFiles", 3600, TSaveStep::MoreBooksWritten, "A", 3000, true, false},
-        KilledSaveCase{"BetweenTheFilesOverASmallCatalogue", 20, TSaveStep::MoreBooksWritten, "A", 20, false, false},
-        KilledSaveCase{"BooksWritten", 3600, TSaveStep::BooksWritten, "B", 3500, false, false},
-        KilledSaveCase{"VersionWritten", 3600, TSaveStep::VersionWritten, "B", 3500, false, true}),
+    ::testing::Values(KilledSaveCase{"VersionRemoved", 3600, TSaveStep::VersionRemoved, "A", 3600, false, false},
+                      KilledSaveCase{"BetweenTheFiles", 3600, TSaveStep::MoreBooksWritten, "A", 3000, true, false},
+                      KilledSaveCase{"BetweenTheFilesOverASmallCatalogue", 20, TSaveStep::MoreBooksWritten, "A", 20,
+                                     false, false},
+                      KilledSaveCase{"BooksWritten", 3600, TSaveStep::BooksWritten, "B", 3500, false, false},
+                      KilledSaveCase{"VersionWritten", 3600, TSaveStep::VersionWritten, "B", 3500, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Whether a lock on `folder` is waited for now: /proc/locks lists a

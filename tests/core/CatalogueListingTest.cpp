@@ -24,7 +24,8 @@ class LoadWithPick : public ::testing::Test {
         (*books_)[n].Edition.Assign(G("人教版"));
         events.ReportStored(n);
         if (n == after) between();
-        if (n == 2 && outcome == TImportOutcome::Failed) return TImportResult{outcome, G("书目文件 2/2 读取失败"), {}, {}};
+        if (n == 2 && outcome == TImportOutcome::Failed)
+          return TImportResult{outcome, G("书目文件 2/2 读取失败"), {}, {}};
       }
       return TImportResult{outcome, {}, {}, {}};
     };

@@ -183,8 +183,9 @@ TEST_F(CliRefresh, AFailedOrInterruptedRefreshChangesNothing) {
     int status;
     const char* said;
   };
-  for (const Case& c : {Case{"a part file broken", true, false, 1, "无法更新书目：书目文件 1/1 读取失败，数据格式错误 https://"},
-                        Case{"Ctrl+C", false, true, 130, "已中断"}}) {
+  for (const Case& c :
+       {Case{"a part file broken", true, false, 1, "无法更新书目：书目文件 1/1 读取失败，数据格式错误 https://"},
+        Case{"Ctrl+C", false, true, 130, "已中断"}}) {
     SCOPED_TRACE(c.name);
     OldTerm(oldVersion_);
     const std::string books = Saved(BooksFileName);

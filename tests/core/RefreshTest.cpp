@@ -26,7 +26,7 @@ TEST(Refresh, ComparesTheVersionFileByteForByteAndImportsOnlyANewOne) {
     std::string part2;                   // the second part file; "" for none
     TRefreshResult::TEnd end;
     std::vector<std::string> requested;
-    std::string lastActivity;  // UTF-8
+    std::string lastActivity;    // UTF-8
     TFetchFailure failure = {};  // GBK
   };
   // In use: book "a" as the service still has it, and "gone", which it no
@@ -76,8 +76,14 @@ TEST(Refresh, ComparesTheVersionFileByteForByteAndImportsOnlyANewOne) {
        {kRefreshVersionUrl},
        "更新失败：读取版本数据失败",
        {G("数据格式错误"), kRefreshVersionUrl}},
-      {"a part file missing", kOldVersion, kNewVersion, "", TRefreshResult::TEnd::Failed, everything,
-       "更新失败：书目文件 2/2 读取失败", {notFound, "https://h/p2.json"}},
+      {"a part file missing",
+       kOldVersion,
+       kNewVersion,
+       "",
+       TRefreshResult::TEnd::Failed,
+       everything,
+       "更新失败：书目文件 2/2 读取失败",
+       {notFound, "https://h/p2.json"}},
       {"no books at all",
        kOldVersion,
        R"({"version":2,"urls":""})",

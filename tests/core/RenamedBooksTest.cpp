@@ -18,7 +18,9 @@ namespace {
 
 const std::string kHost = "resource.test";
 
-std::string Origin(const std::string& id) { return "https://" + kHost + "/edu_product/esp/assets_document/" + id + ".pkg/pdf.pdf"; }
+std::string Origin(const std::string& id) {
+  return "https://" + kHost + "/edu_product/esp/assets_document/" + id + ".pkg/pdf.pdf";
+}
 
 class RenamedBooks : public ::testing::Test {
  protected:
@@ -79,17 +81,16 @@ TEST_P(RetitledBook, KeepsItsFileOnlyWhenItIsSurelyTheBooks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RetitledBook,
-    ::testing::Values(RenameCase{"ItsOwnWholeBook", Pdf(20000), Origin("b"), true},
-                      RenameCase{"ItsOwnFromTheAlternateAddressElsewhere", Pdf(20000),
-                                 "https://moved.test/edu_product/esp/assets/b.pkg/pdf.pdf", true},
-                      RenameCase{"AnotherBooks", Pdf(20000), Origin("a"), false},
-                      RenameCase{"NoRecordedOrigin", Pdf(20000), "", false},
-                      RenameCase{"NotWhole", Pdf(20000).substr(0, 15000), Origin("b"), false},
-                      RenameCase{"NoPdf", "<html>404</html>", Origin("b"), false},
-                      RenameCase{"TheNewNameTaken", Pdf(20000), Origin("b"), false, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RetitledBook,
+                         ::testing::Values(RenameCase{"ItsOwnWholeBook", Pdf(20000), Origin("b"), true},
+                                           RenameCase{"ItsOwnFromTheAlternateAddressElsewhere", Pdf(20000),
+                                                      "https://moved.test/edu_product/esp/assets/b.pkg/pdf.pdf", true},
+                                           RenameCase{"AnotherBooks", Pdf(20000), Origin("a"), false},
+                                           RenameCase{"NoRecordedOrigin", Pdf(20000), "", false},
+                                           RenameCase{"NotWhole", Pdf(20000).substr(0, 15000), Origin("b"), false},
+                                           RenameCase{"NoPdf", "<html>404</html>", Origin("b"), false},
+                                           RenameCase{"TheNewNameTaken", Pdf(20000), Origin("b"), false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A book that comes to share its title and edition, one that stops sharing
 // them, and two that swap titles: each file follows its book.
@@ -130,8 +131,9 @@ TEST_F(RenamedBooks, WithoutAttributesTheOldNameDecidesWhenNoNewBookHasIt) {
   Put("化学_人教版.pdf", Pdf(20001));
   // b is retitled, its old name free; c is retitled and a new book d takes
   // c's old name, so that file may be either's.
-  const auto renamed = Refresh({{"物理", "人教版", "b"}, {"化学", "人教版", "c"}},
-                               {{"物理（新版）", "人教版", "b"}, {"化学（新版）", "人教版", "c"}, {"化学", "人教版", "d"}});
+  const auto renamed =
+      Refresh({{"物理", "人教版", "b"}, {"化学", "人教版", "c"}},
+              {{"物理（新版）", "人教版", "b"}, {"化学（新版）", "人教版", "c"}, {"化学", "人教版", "d"}});
   EXPECT_EQ(renamed.Records, std::vector<int>{1});
   EXPECT_EQ(Files(), (std::set<std::string>{"物理（新版）_人教版.pdf", "化学_人教版.pdf"}));
 }

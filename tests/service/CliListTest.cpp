@@ -4,8 +4,8 @@
 #include <sys/xattr.h>
 
 #include <map>
-#include <numeric>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 

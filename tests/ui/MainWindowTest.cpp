@@ -12,6 +12,7 @@
 #include <csignal>
 #include <set>
 
+#include "catalogue/CatalogueCache.h"
 #include "support/BooksFixture.h"
 #include "support/Eventually.h"
 #include "support/Gbk.h"
@@ -251,7 +252,9 @@ class StartFromCache : public WindowFixture, public ::testing::WithParamInterfac
 
 TEST_P(StartFromCache, ListsTheCachedBooksAboutASecondAfterStart) {
   const StartCase& c = GetParam();
-  WriteBooksFile(Folder() / "books.xl", c.books);
+  // As the program saves them: a books.xl full of books comes with the
+  // file beside it that says they are all.
+  SaveCatalogue(*BooksTable(c.books), std::nullopt, settings_.Window.Places);
   if (c.books.empty()) WriteFileBytes(Folder() / "books.xl", "");
   auto& w = Window();
   EXPECT_EQ(w.StatusBar1->PanelText(2), QString());

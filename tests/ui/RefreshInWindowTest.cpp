@@ -166,7 +166,7 @@ TEST_F(Refresh, ACacheWithoutItsVersionFileIsNeverCurrent) {
   Serve(newVersion_);
   auto& w = Started();
   w.Logic().RefreshCatalogue();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新"));
+  EXPECT_EQ(Panel(2), QString::fromUtf8("书目已更新：新增 3 本，改名 0 本，删去 3 本"));
   EXPECT_EQ(Panel(1), QString::fromUtf8("总数 3"));
   EXPECT_EQ(TakeRequests(), (std::vector<std::string>{kRefreshVersionPath, "/p1.json", "/p2.json"}));
 }

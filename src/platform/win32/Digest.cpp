@@ -43,8 +43,8 @@ TSha256 Sha256(std::span<const std::byte> bytes) {
   constexpr std::size_t kStep = 1u << 30;
   for (std::size_t at = 0; done && at < bytes.size(); at += kStep) {
     const std::size_t size = std::min(kStep, bytes.size() - at);
-    done = BCRYPT_SUCCESS(BCryptHashData(run.Hash(), reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data() + at)),
-                                         static_cast<ULONG>(size), 0));
+    done = BCRYPT_SUCCESS(BCryptHashData(
+        run.Hash(), reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data() + at)), static_cast<ULONG>(size), 0));
   }
   if (!done || !BCRYPT_SUCCESS(BCryptFinishHash(run.Hash(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
     throw std::runtime_error("无法计算 SHA-256");

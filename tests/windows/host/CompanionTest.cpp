@@ -334,9 +334,9 @@ TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
   EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), ReadFileBytes(served / "version/data_version.json"));
 
   EXPECT_EQ(refresh("书目已是最新，共 3600 本").size(), 1u) << "only the version file";
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.more",
-                                                      "books.xl.version",
-                                                      "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.more", "books.xl.version",
+                                      "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
       << "no attributes of the saves' temporaries stay";
 }
 
