@@ -76,7 +76,10 @@ void TBookListMenu::OpenAt(const QPoint& position) {
   acCopyAddress->setEnabled(menu.HasBook);
   acClearTicks->setEnabled(menu.HasTicks);
   menuRow_ = menu.Row;
+  // While the menu is open its row shows which book its commands take.
+  list_->SetFramedRow(menu.Row);
   exec(list_->viewport()->mapToGlobal(position));
+  list_->SetFramedRow(std::nullopt);
   menuRow_.reset();
   for (QAction* action : {acTick, acCopyAddress, acClearTicks}) action->setEnabled(true);
 }
