@@ -347,7 +347,11 @@ TEST_P(WindowLook, TheMenusRowIsFramedWhileTheMenuIsOpen) {
   const QImage before = Shot(&grid);
   MenuWatch menu(w.pmBooks);
   QImage during;
-  menu.whileOpen = [&] { during = Shot(&grid); };
+  QRect menuPlace;
+  menu.whileOpen = [&] {
+    during = Shot(&grid);
+    menuPlace = w.pmBooks->geometry();
+  };
   Press(Qt::RightButton, grid.CellRect(1, 5).center());
   ASSERT_EQ(menu.shown, 1);
   ASSERT_FALSE(during.isNull());
@@ -390,6 +394,7 @@ TEST_P(WindowLook, TheMenusRowIsFramedWhileTheMenuIsOpen) {
   // Elsewhere the list is as it was: the current row keeps its highlight.
   const QRect current = Device(QRect(grid.CellRect(0, 2).topLeft(), grid.CellRect(2, 2).bottomRight()), Ratio());
   EXPECT_EQ(during.copy(current), before.copy(current));
+  EXPECT_GT(menuPlace.top(), grid.mapToGlobal(row.bottomLeft()).y()) << "the menu hides none of the row";
   EXPECT_EQ(grid.Row(), 2);
   EXPECT_EQ(w.Logic().CurPage(), 0) << "nothing previewed";
   EXPECT_EQ(after.copy(frame.adjusted(-2, -2, 2, 2)), before.copy(frame.adjusted(-2, -2, 2, 2))) << "the frame stays";
