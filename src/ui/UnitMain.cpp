@@ -29,6 +29,7 @@
 #include "FindLine.h"
 #include "GlyphLabel.h"
 #include "LogMemo.h"
+#include "PageFailureWatch.h"
 #include "QtGbk.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
@@ -209,6 +210,8 @@ void TfrmMain::StartBrowser() {
   // Silent from the start: the view never gets a page of its own making.
   page_ = new TSilentWebPage(WebBrowser1);
   page_->OnNewWindow = [this](bool& cancel) { WebBrowser1NewWindow2(cancel); };
+  pageWatch_ = new TPageFailureWatch(page_);
+  pageWatch_->OnFailed = [this] { logic_.PageFailed(); };
   WebBrowser1->setPage(page_);
   delete layout()->replaceWidget(browserPlace_, WebBrowser1);
   delete browserPlace_;
@@ -381,6 +384,7 @@ TFilterPicks TfrmMain::FilterPicks() const {
 
 bool TfrmMain::WritePageDocument(std::string_view html) {
   StartBrowser();
+  pageWatch_->NextDocument(true);
   WebBrowser1->setHtml(Utf8(html), QUrl(QStringLiteral("about:blank")));
   return true;
 }
@@ -390,11 +394,17 @@ bool TfrmMain::ShowPageImage(std::string_view) { return false; }
 
 void TfrmMain::ShowPageFailure(std::string_view text) {
   StartBrowser();
-  // In the pane's middle, in the window's font and colours.
+  pageWatch_->NextDocument(false);
+  // In the pane's middle, in the window's faces, size and colours; marked
+  // Chinese, so that the browser's own fallback draws Simplified shapes.
+  QStringList faces;
+  for (const QString& family : font().families()) faces << QLatin1Char('"') + family + QLatin1Char('"');
   const QString document = QStringLiteral(
-                               "<html><body style=\"margin:0;height:100vh;display:flex;align-items:center;"
-                               "justify-content:center;font:%1px sans-serif;color:%2\">%3</body></html>")
+                               "<html lang=\"zh-CN\"><body style=\"margin:0;height:100vh;display:flex;"
+                               "align-items:center;justify-content:center;font:%1px %2,sans-serif;color:%3\">%4"
+                               "</body></html>")
                                .arg(font().pixelSize() > 0 ? font().pixelSize() : 12)
+                               .arg(faces.join(QLatin1Char(',')).toHtmlEscaped())
                                .arg(palette().color(QPalette::WindowText).name())
                                .arg(Utf8(text).toHtmlEscaped());
   WebBrowser1->setHtml(document, QUrl(QStringLiteral("about:blank")));

@@ -25,6 +25,7 @@ class TBookListMenu;
 class TDropDownList;
 class TFindLine;
 class TLogMemo;
+class TPageFailureWatch;
 class TSilentWebPage;
 class TStatusBar;
 class TStringGrid;
@@ -146,6 +147,7 @@ class TfrmMain : public QWidget, public TWindowView {
   TEventLoopWaiter waiter_;
   TBookWindow logic_;
   TSilentWebPage* page_ = nullptr;
+  TPageFailureWatch* pageWatch_ = nullptr;
   QWidget* browserPlace_ = nullptr;
   bool onScreen_ = false;  // mapped and framed by the window manager
 };
