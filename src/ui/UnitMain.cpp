@@ -33,6 +33,7 @@
 #include "QtGbk.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
+#include "TabCycle.h"
 #include "UnitStringGrid.h"
 #include "WindowFonts.h"
 #include "catalogue/FilterItems.h"
@@ -253,25 +254,8 @@ void TfrmMain::FormResize() { logic_.FormResize(); }
 void TfrmMain::sgBooksContextMenu(const QPoint& position) { pmBooks->OpenAt(position); }
 
 bool TfrmMain::focusNextPrevChild(bool next) {
-  // The window's own cycle rather than Qt's chain of its children: the
-  // browser's engine makes the widget that takes its focus only later, and
-  // the chain would put it anywhere.
   const std::array<QWidget*, 9> cycle = {sgBooks, cbxND, cbxKM, cbxCB, btnOpen, btnNext, btnPre, WebBrowser1, moLog};
-  const QWidget* focused = QApplication::focusWidget();
-  const auto at = std::find_if(cycle.begin(), cycle.end(), [focused](const QWidget* control) {
-    return control && focused && (control == focused || control->isAncestorOf(focused));
-  });
-  if (at == cycle.end()) return QWidget::focusNextPrevChild(next);
-  const auto n = static_cast<int>(cycle.size());
-  const auto from = static_cast<int>(at - cycle.begin());
-  for (int step = 1; step < n; ++step) {
-    QWidget* control = cycle[static_cast<std::size_t>((from + (next ? step : n - step)) % n)];
-    if (control && control->isVisible() && control->isEnabled()) {
-      control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      break;
-    }
-  }
-  return true;
+  return MoveFocusRound(cycle, next) || QWidget::focusNextPrevChild(next);
 }
 
 void TfrmMain::FitColumnZero() {

@@ -59,6 +59,15 @@ class Preview : public WindowFixture {
 
   QString Panel(int p) { return Window().StatusBar1->PanelText(p); }
 
+  // One book, whose pages the sample service serves over plain HTTP.
+  TfrmMain& SampleBook() {
+    const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
+    WriteBooksFile(Folder() / "books.xl",
+                   {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
+    Shown();
+    return Started();
+  }
+
   // The text of the document the browser shows.
   QString BodyText() {
     QString text;
@@ -175,11 +184,7 @@ TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
 
 // The real engine loads the real page image from the sample service.
 TEST_F(Preview, ThePageImageAppearsInTheBrowser) {
-  const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
-  WriteBooksFile(Folder() / "books.xl",
-                 {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
-  Shown();
-  auto& w = Started();
+  auto& w = SampleBook();
   ASSERT_EQ(w.sgBooks->RowCount(), 2);
   ClickRow(1);
   QTest::mouseClick(w.btnNext, Qt::LeftButton);  // page 2: blue (30, 90, 200)
@@ -192,11 +197,7 @@ const QString kPageFailed = QString::fromUtf8("无法显示这一页");
 // that the page cannot be shown, where the page would be; the page before
 // shows again.
 TEST_F(Preview, APagePastTheLastSaysItCannotBeShown) {
-  const SampleService service = SampleService::Load(SAMPLE_SERVICE_DIR);
-  WriteBooksFile(Folder() / "books.xl",
-                 {{"数学一年级上册", "人教版", "b1", "http://" + service.plainHost + "/preview/b1/"}});
-  Shown();
-  auto& w = Started();
+  auto& w = SampleBook();
   ClickRow(1);
   EXPECT_TRUE(Eventually([&] { return ShowsColour(QColor(200, 30, 30)); }, 15000)) << "page 1";
   for (int page = 2; page <= 9; ++page) QTest::mouseClick(w.btnNext, Qt::LeftButton);

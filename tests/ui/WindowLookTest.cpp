@@ -60,30 +60,30 @@ QRect Device(const QRect& logical, qreal ratio) {
   return {left, top, qRound((logical.right() + 1) * ratio) - left, qRound((logical.bottom() + 1) * ratio) - top};
 }
 
-// The first and last rows of `area` holding ink on `paper`.
-std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, QRgb paper) {
-  std::optional<std::pair<int, int>> rows;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (IsInk(image.pixel(x, y), paper)) {
-        if (!rows) rows.emplace(y, y);
-        rows->second = y;
-        break;
-      }
-  return rows;
+// The first and last rows (or columns) of `area` holding ink on `paper`.
+std::optional<std::pair<int, int>> InkSpan(const QImage& image, const QRect& area, QRgb paper, Qt::Orientation along) {
+  const bool rows = along == Qt::Vertical;
+  const int first = rows ? area.top() : area.left();
+  const int last = rows ? area.bottom() : area.right();
+  std::optional<std::pair<int, int>> span;
+  for (int line = first; line <= last; ++line) {
+    const QRect strip = rows ? QRect(area.left(), line, area.width(), 1) : QRect(line, area.top(), 1, area.height());
+    bool ink = false;
+    for (int y = strip.top(); y <= strip.bottom() && !ink; ++y)
+      for (int x = strip.left(); x <= strip.right() && !ink; ++x) ink = IsInk(image.pixel(x, y), paper);
+    if (!ink) continue;
+    if (!span) span.emplace(line, line);
+    span->second = line;
+  }
+  return span;
 }
 
-// The first and last columns of `area` holding ink on `paper`.
+std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, QRgb paper) {
+  return InkSpan(image, area, paper, Qt::Vertical);
+}
+
 std::optional<std::pair<int, int>> InkColumns(const QImage& image, const QRect& area, QRgb paper) {
-  std::optional<std::pair<int, int>> columns;
-  for (int x = area.left(); x <= area.right(); ++x)
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      if (IsInk(image.pixel(x, y), paper)) {
-        if (!columns) columns.emplace(x, x);
-        columns->second = x;
-        break;
-      }
-  return columns;
+  return InkSpan(image, area, paper, Qt::Horizontal);
 }
 
 // How many pixel rows `text` fills with ink when nothing cuts it.
