@@ -7,8 +7,11 @@
 
 namespace {
 
-const QString kScriptName = QStringLiteral("page-failure-watch");
-const QString kMark = QStringLiteral("chengye-page-failed ");
+constexpr const char* kScriptName = "page-failure-watch";
+constexpr const char* kMark = "chengye-page-failed ";
+
+// What the script says of document `number` when its image fails.
+QString FailureWord(unsigned number) { return QString::fromLatin1(kMark) + QString::number(number); }
 
 // %1: the mark with the document's number. An image that failed before the
 // script ran is complete with no size; one still loading says so by its
@@ -44,11 +47,11 @@ void TPageFailureWatch::NextDocument(bool watched) {
   ++document_;
   watched_ = watched;
   QWebEngineScriptCollection& scripts = page_->scripts();
-  for (const QWebEngineScript& old : scripts.find(kScriptName)) scripts.remove(old);
+  for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kScriptName))) scripts.remove(old);
   if (!watched) return;
   QWebEngineScript script;
-  script.setName(kScriptName);
-  script.setSourceCode(QString::fromUtf8(kScript).arg(kMark + QString::number(document_)));
+  script.setName(QString::fromLatin1(kScriptName));
+  script.setSourceCode(QString::fromUtf8(kScript).arg(FailureWord(document_)));
   script.setInjectionPoint(QWebEngineScript::DocumentReady);
   // Out of reach of anything the page itself runs.
   script.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -57,7 +60,7 @@ void TPageFailureWatch::NextDocument(bool watched) {
 }
 
 void TPageFailureWatch::Heard(const QString& message) {
-  if (!watched_ || message != kMark + QString::number(document_)) return;
+  if (!watched_ || message != FailureWord(document_)) return;
   watched_ = false;  // once
   const unsigned document = document_;
   QMetaObject::invokeMethod(
