@@ -171,9 +171,10 @@ TEST_F(MainWindow, ListHasOneFlatBorderLine) {
 }
 
 // Closed, each drop-down list is flat: one plain line round a field of one
-// colour. Open, it drops a list below itself whose items are 12 pixels high,
-// so that even the 56 editions stay a short scrolling list.
-TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
+// colour. Open, it drops a list below itself whose items are as high as
+// their ink needs, at least 12 pixels, so that even the 56 editions stay a
+// short scrolling list.
+TEST_F(MainWindow, DropDownListsAreFlatWithShortItems) {
   auto& w = Shown();
   for (TDropDownList* box : {w.cbxND, w.cbxKM, w.cbxCB}) {
     SCOPED_TRACE(box->objectName().toStdString());
@@ -194,17 +195,21 @@ TEST_F(MainWindow, DropDownListsAreFlatWithTwelvePixelItems) {
     box->showPopup();
     QAbstractItemView* items = box->view();
     EXPECT_TRUE(Eventually([&] { return items->isVisible(); }, 5000));
-    for (int i = 0; i < box->count(); ++i) EXPECT_EQ(items->visualRect(box->model()->index(i, 0)).height(), 12) << i;
+    const int itemHeight = box->ItemRow().Height;
+    EXPECT_GE(itemHeight, 12);
+    EXPECT_LE(itemHeight, 16) << "as high as its ink, no line height";
+    for (int i = 0; i < box->count(); ++i)
+      EXPECT_EQ(items->visualRect(box->model()->index(i, 0)).height(), itemHeight) << i;
     const QWidget* popup = items->window();
     // Below the box, at most sharing its bottom line.
     EXPECT_GE(popup->geometry().top(), box->mapToGlobal(QPoint(0, box->height() - 1)).y());
-    EXPECT_LE(popup->height(), box->maxVisibleItems() * 12 + 8);
-    // The current item, the first, is highlighted: 12 rows of the colour.
+    EXPECT_LE(popup->height(), box->maxVisibleItems() * itemHeight + 8);
+    // The current item, the first, is highlighted: an item's rows of the colour.
     const QImage shown = items->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor highlight = items->palette().color(QPalette::Active, QPalette::Highlight);
     int rows = 0;
     for (int y = 0; y < shown.height(); ++y) rows += shown.pixelColor(shown.width() - 2, y) == highlight ? 1 : 0;
-    EXPECT_EQ(rows, 12);
+    EXPECT_EQ(rows, itemHeight);
     box->hidePopup();
     EXPECT_TRUE(Eventually([&] { return !items->isVisible(); }, 5000));
   }
