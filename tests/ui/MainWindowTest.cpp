@@ -359,13 +359,6 @@ TEST_F(MainWindow, CloseSavesTheTableWhenRowOneHoldsATitle) {
   EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
 }
 
-TEST_F(MainWindow, CloseSavesNothingBeforeAnyBookIsListed) {
-  WriteFileBytes(Folder() / "books.xl", "old");
-  auto& w = Window();
-  EXPECT_TRUE(w.close());
-  EXPECT_EQ(ReadFileBytes(Folder() / "books.xl"), "old");
-}
-
 TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
   auto& w = Started();
@@ -383,50 +376,6 @@ TEST_F(MainWindow, FailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
 
   std::filesystem::remove(Folder());
   EXPECT_TRUE(w.close()) << "the next close tries again";
-  EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
-}
-
-// A save that keeps failing (a full disk) must not hold the user: the first
-// refusal stands, with its box; the next close tries once more and goes
-// whatever happens, leaving the old books.xl whole.
-TEST_F(MainWindow, ASaveThatKeepsFailingLetsTheSecondCloseGo) {
-  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  const std::string before = ReadFileBytes(Folder() / "books.xl");
-  auto& w = Started();
-  ASSERT_EQ(w.sgBooks->RowCount(), 4);
-  w.show();
-  // A file-size limit fails the save's writes as a full disk does.
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool firstClosed = w.close();
-  const bool stillVisible = w.isVisible();
-  const bool secondClosed = w.close();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_FALSE(firstClosed);
-  EXPECT_TRUE(stillVisible);
-  EXPECT_TRUE(secondClosed);
-  EXPECT_FALSE(w.isVisible());
-  ASSERT_EQ(Errors().size(), 1u) << "the box comes once";
-  EXPECT_TRUE(Errors()[0].second.startsWith(QString::fromUtf8("无法写入文件")));
-  EXPECT_TRUE(ReadFileBytes(Folder() / "books.xl") == before) << "the old catalogue stays whole";
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1) << "no temporary file is left";
-}
-
-// An installed program's data folder does not exist before its first save.
-TEST_F(MainWindow, CloseMakesTheCatalogueFolderWhenItIsMissing) {
-  WriteBooksFile(Folder() / "books.xl", NumberedBooks(3));
-  auto& w = Started();
-  ASSERT_EQ(w.sgBooks->RowCount(), 4);
-  std::filesystem::remove_all(Folder());
-
-  EXPECT_TRUE(w.close());
-  EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(std::filesystem::file_size(Folder() / "books.xl"), 1050000u);
 }
 

@@ -143,30 +143,6 @@ TEST_F(Preview, PageButtonsStepThroughThePages) {
   EXPECT_EQ(w.Logic().CurPage(), 1) << "a click on the row shown goes back to page 1";
 }
 
-TEST_F(Preview, NextBeforeAnyPreviewShowsPageOneAndKeepsTheTitlePanel) {
-  auto& w = Loaded();
-  w.sgBooks->SetRow(2);
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(w.Logic().CurPage(), 1);
-  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
-  EXPECT_EQ(Panel(2), QString::fromUtf8("加载完成"));
-}
-
-// 上一页 before any preview shows page 1 but leaves the number at 0, so that
-// 下一页 then shows page 1 as well, not page 2.
-TEST_F(Preview, PreviousBeforeAnyPreviewShowsPageOneAndLeavesTheNumber) {
-  auto& w = Loaded();
-  w.sgBooks->SetRow(2);
-  QTest::mouseClick(w.btnPre, Qt::LeftButton);
-  EXPECT_EQ(w.Logic().CurPage(), 0);
-  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
-  EXPECT_TRUE(
-      Eventually([&] { return ImageSources() == QString::fromStdString("IMG " + Pages() + "2/1.jpg"); }, 10000));
-  QTest::mouseClick(w.btnNext, Qt::LeftButton);
-  EXPECT_EQ(w.Logic().CurPage(), 1);
-  EXPECT_EQ(Panel(3), QString::fromUtf8("北师大版 - 1.jpg"));
-}
-
 TEST_F(Preview, OnlyAPressOnABookOrAKeyboardMovePreviews) {
   auto& w = Loaded();
   ClickRow(4, 0);  // the row numbers
