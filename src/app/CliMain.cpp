@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BuildSettings.h"
-#include "CaBundlePlace.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "cli/Cli.h"
 #include "platform/ConsoleWindow.h"
 #include "platform/InterruptSignal.h"
@@ -34,20 +32,16 @@ int RunCompanion(int argc, const char* const* argv) {
   // and to the certificate bundle that ships with both.
   const std::filesystem::path folder = platform::ProgramFolder();
   cli::TCliContext context;
-  context.CatalogueHost = CatalogueHost;
-  context.ResourceHost = ResourceHost;
-  context.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
-  if (ServiceBesideProgram) {
-    try {
-      const TServiceAddress service = ReadServiceBeside(folder);
-      context.CatalogueHost = context.ResourceHost = service.Host;
-      context.Fetch.ExtraCaBundle = service.CaBundle;
-    } catch (const std::exception& error) {
-      err << error.what() << '\n';
-      return 2;
-    }
+  try {
+    const TProgramSettings program = ProgramSettings(folder);
+    context.Places = program.Places;
+    context.CatalogueHost = program.CatalogueHost;
+    context.ResourceHost = program.ResourceHost;
+    context.Fetch.ExtraCaBundle = program.CaBundle;
+  } catch (const std::exception& error) {
+    err << error.what() << '\n';
+    return 2;
   }
-  context.Places = DataPlacesFor(folder);
   context.TerminalColumns = platform::TerminalColumns();
   context.Interrupted = &platform::TInterruptSignal::Raised;
   context.OutputClosed = &platform::StandardOutputClosed;

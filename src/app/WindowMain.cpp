@@ -9,9 +9,7 @@
 
 #include <filesystem>
 
-#include "BuildSettings.h"
-#include "CaBundlePlace.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "win32ui/ErrorBox.h"
 #include "win32ui/UnitMain.h"
@@ -26,15 +24,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   // The certificate bundle ships beside the program.
   const std::filesystem::path folder = platform::ProgramFolder();
   TWindowSettings settings;
-  settings.Places = DataPlacesFor(folder);
-  settings.CatalogueHost = CatalogueHost;
-  settings.ResourceHost = ResourceHost;
-  settings.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
   int status = 0;
-  if (ServiceBesideProgram && !error_box::Guard([&] {
-        const TServiceAddress service = ReadServiceBeside(folder);
-        settings.CatalogueHost = settings.ResourceHost = service.Host;
-        settings.Fetch.ExtraCaBundle = service.CaBundle;
+  if (!error_box::Guard([&] {
+        const TProgramSettings program = ProgramSettings(folder);
+        settings.Places = program.Places;
+        settings.CatalogueHost = program.CatalogueHost;
+        settings.ResourceHost = program.ResourceHost;
+        settings.Fetch.ExtraCaBundle = program.CaBundle;
       }))
     status = 1;
 

@@ -4,9 +4,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "BuildSettings.h"
-#include "CaBundlePlace.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
@@ -38,15 +36,13 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;
-  TWindowSettings& window = settings.Window;
-  window.Places = DataPlacesFor(folder);
-  window.CatalogueHost = CatalogueHost;
-  window.ResourceHost = ResourceHost;
-  window.Fetch.ExtraCaBundle = CaBundlePlace(folder, reinterpret_cast<const char8_t*>(CaBundle));
-  if (ServiceBesideProgram && !error_report::Guard([&] {
-        const TServiceAddress service = ReadServiceBeside(folder);
-        window.CatalogueHost = window.ResourceHost = service.Host;
-        window.Fetch.ExtraCaBundle = service.CaBundle;
+  if (!error_report::Guard([&] {
+        const TProgramSettings program = ProgramSettings(folder);
+        TWindowSettings& window = settings.Window;
+        window.Places = program.Places;
+        window.CatalogueHost = program.CatalogueHost;
+        window.ResourceHost = program.ResourceHost;
+        window.Fetch.ExtraCaBundle = program.CaBundle;
       }))
     return 1;
 

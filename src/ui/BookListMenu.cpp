@@ -76,7 +76,12 @@ void TBookListMenu::OpenAt(const QPoint& position) {
   acCopyAddress->setEnabled(menu.HasBook);
   acClearTicks->setEnabled(menu.HasTicks);
   menuRow_ = menu.Row;
-  exec(list_->viewport()->mapToGlobal(position));
+  // While the menu is open its row shows which book its commands take,
+  // framed; the menu opens below the row rather than over its lower half.
+  list_->SetFramedRow(menu.Row);
+  const QPoint at = index.isValid() ? QPoint(position.x(), list_->visualRect(index).bottom() + 1) : position;
+  exec(list_->viewport()->mapToGlobal(at));
+  list_->SetFramedRow(std::nullopt);
   menuRow_.reset();
   for (QAction* action : {acTick, acCopyAddress, acClearTicks}) action->setEnabled(true);
 }

@@ -8,6 +8,8 @@
 TLogMemo::TLogMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Tab goes on to the next control, as everywhere else in the window.
+  setTabChangesFocus(true);
 }
 
 void TLogMemo::InsertLine(int index, const QString& line) {

@@ -21,18 +21,24 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 
 #include "BookListMenu.h"
 #include "DropDownList.h"
 #include "ErrorReport.h"
 #include "FindLine.h"
+#include "GlyphLabel.h"
 #include "LogMemo.h"
+#include "PageFailureWatch.h"
 #include "QtGbk.h"
 #include "SilentWebPage.h"
 #include "StatusBar.h"
+#include "TabCycle.h"
 #include "UnitStringGrid.h"
 #include "WindowFonts.h"
 #include "catalogue/FilterItems.h"
+#include "grid/ColumnZero.h"
+#include "window/WindowPlacement.h"
 #include "window/WindowTexts.h"
 
 namespace {
@@ -43,12 +49,8 @@ constexpr int kListWidth = 673;
 constexpr int kLogHeight = 70;
 constexpr int kGroupHeight = 49;
 constexpr int kStatusHeight = 19;
-// Column 0 holds the check box and, beside it, a row number of up to four
-// digits; the title column gives up what column 0 needs beyond its 40.
-constexpr int kColumnZeroWidth = 40;
+// The title column gives up what column 0 needs beyond its 40.
 constexpr int kTitleWidth = 332;
-constexpr int kCheckBoxRoom = 16;
-constexpr int kNumberMargin = 2;
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -62,9 +64,9 @@ TDropDownList* DropDown(QWidget* parent, const char* name, std::span<const std::
 }
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, QRect bounds) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = new TGlyphLabel(QString::fromUtf8(text), parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(bounds);
+  label->Place(bounds);
   return label;
 }
 
@@ -175,13 +177,9 @@ void TfrmMain::BuildControls() {
   column->addWidget(GroupBox1);
   column->addWidget(StatusBar1);
 
-  setTabOrder(sgBooks, cbxND);
-  setTabOrder(cbxND, cbxKM);
-  setTabOrder(cbxKM, cbxCB);
-  setTabOrder(cbxCB, btnOpen);
-  setTabOrder(btnOpen, btnNext);
-  setTabOrder(btnNext, btnPre);
-  setTabOrder(btnPre, moLog);
+  // The list starts with the focus; Tab goes round from there
+  // (focusNextPrevChild).
+  sgBooks->setFocus();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -213,12 +211,12 @@ void TfrmMain::StartBrowser() {
   // Silent from the start: the view never gets a page of its own making.
   page_ = new TSilentWebPage(WebBrowser1);
   page_->OnNewWindow = [this](bool& cancel) { WebBrowser1NewWindow2(cancel); };
+  pageWatch_ = new TPageFailureWatch(page_);
+  pageWatch_->OnFailed = [this] { logic_.PageFailed(); };
   WebBrowser1->setPage(page_);
   delete layout()->replaceWidget(browserPlace_, WebBrowser1);
   delete browserPlace_;
   browserPlace_ = nullptr;
-  setTabOrder(btnPre, WebBrowser1);
-  setTabOrder(WebBrowser1, moLog);
   WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
@@ -239,16 +237,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::FormCreate() {
   sgBooks->FRowNumbers = true;
   sgBooks->FCheckBoxes = true;
-  // Room for the box and a four-digit row number, a few pixels either side
-  // of the number, whatever the font. The title column gives up only what
-  // the list's fixed width cannot hold besides.
-  const int columnZero =
-      std::max(kColumnZeroWidth,
-               kCheckBoxRoom + sgBooks->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 2 * kNumberMargin);
-  sgBooks->SetColWidth(0, columnZero);
-  const int room = kListWidth - 2 * sgBooks->frameWidth() - sgBooks->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                   (columnZero + 1) - (sgBooks->ColWidth(2) + 1) - 1;
-  sgBooks->SetColWidth(1, std::min(kTitleWidth, room));
+  FitColumnZero();
   // The header row; the browser, silent and on a blank page, follows in
   // StartBrowser.
   logic_.FormCreate();
@@ -263,6 +252,25 @@ void TfrmMain::WebBrowser1NewWindow2(bool& Cancel) { logic_.WebBrowser1NewWindow
 void TfrmMain::FormResize() { logic_.FormResize(); }
 
 void TfrmMain::sgBooksContextMenu(const QPoint& position) { pmBooks->OpenAt(position); }
+
+bool TfrmMain::focusNextPrevChild(bool next) {
+  const std::array<QWidget*, 9> cycle = {sgBooks, cbxND, cbxKM, cbxCB, btnOpen, btnNext, btnPre, WebBrowser1, moLog};
+  return MoveFocusRound(cycle, next) || QWidget::focusNextPrevChild(next);
+}
+
+void TfrmMain::FitColumnZero() {
+  // Qt lays the window out in pixels at 96 dots per inch and scales them to
+  // the screen itself.
+  int digit = 0;
+  for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, sgBooks->fontMetrics().horizontalAdvance(QLatin1Char(c)));
+  const int columnZero = ColumnZeroWidth(sgBooks->RowCount(), digit, 96);
+  sgBooks->SetColWidth(0, columnZero);
+  // The title column gives up only what the list's fixed width cannot hold
+  // besides.
+  const int room = kListWidth - 2 * sgBooks->frameWidth() - sgBooks->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                   (columnZero + 1) - (sgBooks->ColWidth(2) + 1) - 1;
+  sgBooks->SetColWidth(1, std::min(kTitleWidth, room));
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (logic_.FormClose())
@@ -286,28 +294,34 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (onScreen_ || !windowHandle()) return;
-  // The window manager frames the window only once it is mapped: centred
+  // The window manager frames the window only once it is mapped: placed
   // now by its client area, the window lands close to where ArrivedOnScreen
   // puts it.
-  CentreFrame();
+  PlaceFrame();
   windowHandle()->installEventFilter(this);
 }
 
 void TfrmMain::ArrivedOnScreen() {
-  CentreFrame();
+  PlaceFrame();
   FormResize();
 }
 
-void TfrmMain::CentreFrame() {
+void TfrmMain::PlaceFrame() {
   const QScreen* screen = this->screen();
   if (!screen) return;
-  QRect frame = OuterGeometry();
-  const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
-  frame.moveCenter(screen->availableGeometry().center());
+  const QRect frame = OuterGeometry();
+  const QRect area = screen->availableGeometry();
+  const TScreenRect placed =
+      PlaceInWorkArea({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+  // What the work area cannot hold goes from the client area; the docking
+  // clips it, the browser first.
+  if (placed.Width != frame.width() || placed.Height != frame.height())
+    resize(size() - QSize(frame.width() - placed.Width, frame.height() - placed.Height));
   // Placed by the client area's position: a frame position means a
   // different thing to the window manager depending on the window's
   // gravity, which Qt sets by how the window was placed before.
-  windowHandle()->setPosition(frame.topLeft() + clientOffset);
+  const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
+  windowHandle()->setPosition(QPoint(placed.Left, placed.Top) + clientOffset);
 }
 
 QRect TfrmMain::OuterGeometry() const {
@@ -319,7 +333,10 @@ QRect TfrmMain::OuterGeometry() const {
 
 void TfrmMain::SetCell(int column, int row, std::string_view gbk) { sgBooks->SetCells(column, row, gbk); }
 std::string TfrmMain::Cell(int column, int row) const { return sgBooks->Cells(column, row); }
-void TfrmMain::SetRowCount(int rows) { sgBooks->SetRowCount(rows); }
+void TfrmMain::SetRowCount(int rows) {
+  sgBooks->SetRowCount(rows);
+  FitColumnZero();
+}
 int TfrmMain::RowCount() const { return sgBooks->RowCount(); }
 int TfrmMain::CurrentRow() const { return sgBooks->Row(); }
 
@@ -330,7 +347,11 @@ void TfrmMain::GoToRow(int row) {
 
 void TfrmMain::RepaintList() { sgBooks->Invalidate(); }
 void TfrmMain::SetPanelText(int panel, std::string_view text) { StatusBar1->SetPanelText(panel, Utf8(text)); }
-void TfrmMain::SetPanelWidth(int panel, int pixels) { StatusBar1->SetPanelWidth(panel, pixels); }
+// The layer's pixels are the screen's; the status bar's, like every widget's,
+// are Qt's, which it scales to the screen.
+void TfrmMain::SetPanelWidth(int panel, int pixels) {
+  StatusBar1->SetPanelWidth(panel, qRound(pixels / devicePixelRatioF()));
+}
 void TfrmMain::RepaintStatus() { StatusBar1->repaint(); }
 
 std::string TfrmMain::ThousandsSeparator() const {
@@ -347,6 +368,7 @@ TFilterPicks TfrmMain::FilterPicks() const {
 
 bool TfrmMain::WritePageDocument(std::string_view html) {
   StartBrowser();
+  pageWatch_->NextDocument(true);
   WebBrowser1->setHtml(Utf8(html), QUrl(QStringLiteral("about:blank")));
   return true;
 }
@@ -356,11 +378,17 @@ bool TfrmMain::ShowPageImage(std::string_view) { return false; }
 
 void TfrmMain::ShowPageFailure(std::string_view text) {
   StartBrowser();
-  // In the pane's middle, in the window's font and colours.
+  pageWatch_->NextDocument(false);
+  // In the pane's middle, in the window's faces, size and colours; marked
+  // Chinese, so that the browser's own fallback draws Simplified shapes.
+  QStringList faces;
+  for (const QString& family : font().families()) faces << QLatin1Char('"') + family + QLatin1Char('"');
   const QString document = QStringLiteral(
-                               "<html><body style=\"margin:0;height:100vh;display:flex;align-items:center;"
-                               "justify-content:center;font:%1px sans-serif;color:%2\">%3</body></html>")
+                               "<html lang=\"zh-CN\"><body style=\"margin:0;height:100vh;display:flex;"
+                               "align-items:center;justify-content:center;font:%1px %2,sans-serif;color:%3\">%4"
+                               "</body></html>")
                                .arg(font().pixelSize() > 0 ? font().pixelSize() : 12)
+                               .arg(faces.join(QLatin1Char(',')).toHtmlEscaped())
                                .arg(palette().color(QPalette::WindowText).name())
                                .arg(Utf8(text).toHtmlEscaped());
   WebBrowser1->setHtml(document, QUrl(QStringLiteral("about:blank")));
@@ -372,7 +400,7 @@ void TfrmMain::HideFindLine() { pnFind->Close(sgBooks); }
 bool TfrmMain::FindLineShown() const { return !pnFind->isHidden(); }
 std::string TfrmMain::FindText() const { return pnFind->edFind->text().toStdString(); }
 void TfrmMain::SetFoundText(std::string_view text) { pnFind->lbFound->setText(Utf8(text)); }
-int TfrmMain::OuterWidth() const { return OuterGeometry().width(); }
+int TfrmMain::OuterWidth() const { return qRound(OuterGeometry().width() * devicePixelRatioF()); }
 void TfrmMain::StopStartupTimer() { Timer1->stop(); }
 
 void TfrmMain::OpenDocument(const std::filesystem::path& path, const TOpenEnded& ended) {

@@ -25,6 +25,7 @@ class TBookListMenu;
 class TDropDownList;
 class TFindLine;
 class TLogMemo;
+class TPageFailureWatch;
 class TSilentWebPage;
 class TStatusBar;
 class TStringGrid;
@@ -121,6 +122,9 @@ class TfrmMain : public QWidget, public TWindowView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab go round the list, the filter lists, the buttons, the
+  // browser and the log.
+  bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -130,7 +134,11 @@ class TfrmMain : public QWidget, public TWindowView {
   void BuildControls();
   // The frame is known from the window's first exposure on.
   void ArrivedOnScreen();
-  void CentreFrame();
+  // Centred in its screen's work area where it fits, else filling it from
+  // its top left.
+  void PlaceFrame();
+  // Column 0 as wide as the box and the widest row number need.
+  void FitColumnZero();
   // The window with its frame, as the window system has it now.
   QRect OuterGeometry() const;
   void ConnectHandlers();
@@ -139,6 +147,7 @@ class TfrmMain : public QWidget, public TWindowView {
   TEventLoopWaiter waiter_;
   TBookWindow logic_;
   TSilentWebPage* page_ = nullptr;
+  TPageFailureWatch* pageWatch_ = nullptr;
   QWidget* browserPlace_ = nullptr;
   bool onScreen_ = false;  // mapped and framed by the window manager
 };

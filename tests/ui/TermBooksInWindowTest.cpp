@@ -1,6 +1,7 @@
-// A term's books from the window: ticks in column 0 kept across filters,
-// ticked books downloaded together, the books already there marked, a title
-// found, and the list's context menu with its shortcuts.
+// A term's books as the window shows them: ticks by real presses on the
+// boxes, the menu's count, the find line's keys and typed Chinese, and the
+// list's context menu with its shortcuts. What the commands do is the
+// window layer's (tests/window).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -86,8 +87,6 @@ class TermBooks : public WindowFixture {
   fs::path Local(const std::string& title, const std::string& edition) const {
     return Folder() / "assets" / (title + "_" + edition + ".pdf");
   }
-  std::string Pdf() const { return ReadFileBytes(service_.www / "edu_product/esp/default.pdf"); }
-  QString Panel(int p) { return Window().StatusBar1->PanelText(p); }
   QString Url(const std::string& id) const { return QString::fromStdString(PdfUrl(service_.host, id)); }
 
   SampleService service_;
@@ -131,91 +130,6 @@ TEST_F(TermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes
   EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   EXPECT_TRUE(BoxTicked(2));
   EXPECT_FALSE(BoxTicked(4));
-}
-
-// 打开 with ticks: the ticked books not yet there, three at a time; a book
-// the service lacks fails and keeps its tick; the others arrive whole,
-// their ticks go, their titles turn green, and the folder opens once.
-TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
-  auto& w = Loaded({{"数学三年级上册", "人教版", "m3a"},
-                    {"不存在的书", "人教版", "missing"},
-                    {"语文三年级上册", "统编版", "y3a"},
-                    {"英语三年级上册", "人教版", "e3a"},
-                    {"科学三年级上册", "人教版", "s3a"}});
-  fs::create_directories(Folder() / "assets");
-  WriteFileBytes(Local("英语三年级上册", "人教版"), "already here");
-  w.Logic().RefreshMarks();
-  EXPECT_TRUE(w.Logic().InFolder(4));
-  for (int row : {1, 2, 3, 4}) w.Logic().ToggleTick(row);
-  const QString hint = w.moLog->Lines().first();
-
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-
-  EXPECT_TRUE(ReadFileBytes(Local("数学三年级上册", "人教版")) == Pdf());
-  EXPECT_TRUE(ReadFileBytes(Local("语文三年级上册", "统编版")) == Pdf());
-  EXPECT_EQ(ReadFileBytes(Local("英语三年级上册", "人教版")), "already here");
-  EXPECT_FALSE(fs::exists(Local("不存在的书", "人教版")));
-  EXPECT_FALSE(fs::exists(Local("科学三年级上册", "人教版"))) << "an unticked book came along";
-  EXPECT_EQ(Panel(2), QString::fromUtf8("完成2本，失败1本：服务器答复 404"));
-  EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + Url("missing"));
-  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"}) << "the folder, once, and no viewer";
-  for (int record : {1, 3, 4}) EXPECT_TRUE(w.Logic().InFolder(record)) << record;
-  EXPECT_FALSE(w.Logic().InFolder(2));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), (TRgb{0, 128, 0}));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(2), std::nullopt);
-  // A line for each address, whichever order the books ended in.
-  QStringList log = w.moLog->Lines();
-  log.sort();
-  QStringList expected = {hint, Url("m3a"), Url("missing"), Url("y3a"), ""};
-  expected.sort();
-  EXPECT_EQ(log, expected);
-}
-
-// Everything stays usable while a batch runs, but a second 打开 with ticks
-// does not start the same books again beside it.
-TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
-  auto& w = Loaded({{"大书甲", "人教版", "big-20mb-4"}, {"大书乙", "人教版", "big-20mb-5"}});
-  w.Logic().TickAllListed();
-  QString said;
-  QTimer::singleShot(0, &w, [&] {
-    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-    said = Panel(2);
-  });
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(said, QString::fromUtf8("正在下载勾选的书"));
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成 2 本"));
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"});
-}
-
-// A close during the batch ends it at once, with what arrived kept in the
-// partial files for the next time.
-TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
-  auto& w = Loaded({{"慢书", "人教版", "slow-20mb"}, {"大书", "人教版", "big-20mb-3"}});
-  w.Logic().TickAllListed();
-  QTimer::singleShot(0, &w, [&] {
-    ASSERT_TRUE(Eventually([&] { return fs::exists(Local("慢书", "人教版").string() + ".part"); }, 10000));
-    ASSERT_TRUE(Eventually([&] { return fs::file_size(Local("慢书", "人教版").string() + ".part") > 0; }, 10000));
-    w.close();
-  });
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_FALSE(fs::exists(Local("慢书", "人教版")));
-  EXPECT_TRUE(fs::exists(Local("慢书", "人教版").string() + ".part"));
-  EXPECT_TRUE(Opened().empty());
-}
-
-// Without ticks, 打开 downloads the current row's book and opens it, as it
-// always has; the mark follows the download.
-TEST_F(TermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
-  auto& w = Loaded(kTerm);
-  w.sgBooks->SetRow(3);
-  EXPECT_FALSE(w.Logic().InFolder(3));
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Local("语文三年级上册", "统编版")});
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
-  EXPECT_TRUE(w.Logic().InFolder(3));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(3), (TRgb{0, 128, 0}));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), std::nullopt);
 }
 
 // Ctrl+F opens the find line; GBK text typed there jumps to the books whose

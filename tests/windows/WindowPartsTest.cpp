@@ -10,6 +10,7 @@
 #include "win32ui/LogMemo.h"
 #include "win32ui/UnitStringGrid.h"
 #include "win32ui/WindowCommands.h"
+#include "win32ui/WindowsDesktop.h"
 
 namespace {
 
@@ -186,6 +187,31 @@ TEST(BrowserEvents, EveryNewWindowIsRefusedThroughItsCancel) {
   EXPECT_FALSE(RefuseNewWindow(DISPID_NEWWINDOW2, other)) << "not the event's arguments";
   EXPECT_FALSE(RefuseNewWindow(DISPID_NAVIGATECOMPLETE2, other));
   EXPECT_EQ(cancel, VARIANT_FALSE);
+}
+
+// Every answer of the shell's open is told as the Linux desktop's opener
+// tells its own: taken, no program for the type, or a failure with its
+// reason, which the window shows.
+TEST(ShellOpen, EveryAnswerIsAnOutcome) {
+  struct Case {
+    INT_PTR result;
+    TOpenEnd end;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{33, TOpenEnd::Opened, ""}, Case{42, TOpenEnd::Opened, ""}, Case{SE_ERR_NOASSOC, TOpenEnd::NoProgram, ""},
+        Case{SE_ERR_ASSOCINCOMPLETE, TOpenEnd::NoProgram, ""},
+        Case{ERROR_FILE_NOT_FOUND, TOpenEnd::Failed, "找不到文件"},
+        Case{ERROR_PATH_NOT_FOUND, TOpenEnd::Failed, "找不到路径"},
+        Case{SE_ERR_ACCESSDENIED, TOpenEnd::Failed, "拒绝访问"}, Case{0, TOpenEnd::Failed, "内存不足"},
+        Case{SE_ERR_SHARE, TOpenEnd::Failed, "文件正被另一个程序使用"},
+        Case{SE_ERR_DDETIMEOUT, TOpenEnd::Failed, "打开它的程序没有应答"},
+        Case{SE_ERR_DLLNOTFOUND, TOpenEnd::Failed, "缺少打开它所需的程序库"},
+        Case{11, TOpenEnd::Failed, "打开失败（代码 11）"}}) {
+    const TOpenOutcome outcome = ShellOpenOutcome(c.result);
+    EXPECT_EQ(outcome.End, c.end) << c.result;
+    EXPECT_EQ(outcome.Reason, c.reason) << c.result;
+  }
 }
 
 TEST(GridScrollBars, EachRequestMovesTheListAsTheBarSays) {
