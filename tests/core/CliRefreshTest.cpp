@@ -164,6 +164,25 @@ TEST_F(CliRefresh, AFailedFetchSaysWhyAndWhere) {
   }
 }
 
+// A catalogue past the limit: the first 100,000 books are kept and saved
+// as a whole catalogue, and the companion says the rest were left out.
+TEST_F(CliRefresh, ACatalogueOfMoreThanTheLimitKeepsTheFirstAndSaysSo) {
+  std::string part = "[";
+  for (int n = 1; n <= BookLimit + 5; ++n)
+    part += std::string(n > 1 ? "," : "") + R"({"id":")" + std::to_string(n) + R"(","title":"T)" + std::to_string(n) +
+            "\"}";
+  {
+    std::lock_guard lock(mutex_);
+    part_ = part + "]";
+  }
+  const Run run = Cli({"refresh"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("书目超过 100000 本，只保留前 100000 本"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("已获取书目 100000 本"), std::string::npos) << run.err;
+  EXPECT_EQ(std::filesystem::file_size(context_.Places.CatalogueFolder / MoreBooksFileName),
+            32u + static_cast<std::uintmax_t>(BookLimit - BooksFileRecords) * 350u);
+}
+
 TEST_F(CliRefresh, ListRefreshesFirstAndListsTheNewCatalogue) {
   OldTerm(oldVersion_);
   EXPECT_NE(Cli({"list"}).out.find("英语三年级下册"), std::string::npos) << "without --refresh, the cache";
