@@ -47,8 +47,8 @@ void TCatalogueCommands::Refresh() {
   const TFetchBody fetch = [&](const std::string& url, std::size_t padding) {
     return FetchCatalogueFile(url, padding, connection);
   };
-  // A table that is not whole came from a failed import: any version is
-  // new to it.
+  // A table that is not whole came from a failed import, or is the first
+  // books of a truncated cache: any version is new to it.
   TRefreshResult refreshed = RefreshCatalogue(s_.CatalogueWhole ? s_.CatalogueVersion : std::nullopt, *s_.Books,
                                               s_.Settings.CatalogueHost, fetch, s_.Listing.ActivityEvents());
   if (s_.Closing) return;
