@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/TerminalText.h"
-#include "cli/TransferRate.h"
+#include "download/TransferRate.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(TerminalText, SizesAndDurationsAsDownloadToolsShowThem) {
 
 TEST(TransferRate, AveragesTheLastSecondsAndStartsOverWhenTheCountFalls) {
   const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
-  cli::TTransferRate rate;
+  download::TTransferRate rate;
   rate.Add(t0, 0);
   EXPECT_EQ(rate.BytesPerSecond(), std::nullopt) << "one count is no rate";
   rate.Add(t0 + 1s, 1000);
