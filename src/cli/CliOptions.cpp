@@ -178,7 +178,9 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
   AddFilters(*download, raw);
   download
       ->add_option("--jobs", raw.Jobs,
-                   "最多同时下载几本，1 到 " + std::to_string(MaxJobs) + "，默认 " + std::to_string(DefaultJobs))
+                   "同时下载几本，1 到 " + std::to_string(MaxJobs) + "；不给时从 " +
+                       std::to_string(download::FirstPace) + " 本起，按线路的快慢自行增减，最多 " +
+                       std::to_string(MaxJobs) + " 本")
       ->type_name("数目");
   download->add_flag("--dry-run", raw.DryRun, "只列出将要下载的书，不下载");
   download->add_option("序号", raw.Indices, "书目中的序号（list 的第一列）")->type_name("");

@@ -14,6 +14,12 @@ constexpr std::size_t kPdfEndWindow = 1024;
 
 bool TransientStatus(long status) { return status >= 500 || status == 429; }
 
+// What a server answers when it takes no more at once, or a line that drops
+// connections it has too many of.
+bool ServerTurnedAway(TFailure failure, long status) {
+  return status == 429 || status == 503 || failure == TFailure::NoReply;
+}
+
 }  // namespace
 
 std::string AlternateAddress(const std::string& url) {
@@ -93,6 +99,7 @@ void TBookDownload::Attempt() {
   const std::string& url = source_.Urls[address_];
   net::TTransferRequest request;
   request.Url = url;
+  request.OwnConnection = true;
   const auto point = file_->ResumeFrom(url);
   if (point) {
     request.ResumeFrom = point->Offset;
@@ -182,6 +189,7 @@ void TBookDownload::Unreached(TFailure failure) {
 
 void TBookDownload::TryAgainOrMoveOn(TCause cause, bool transient) {
   Note(cause);
+  if (transient && park_ && ServerTurnedAway(cause.Failure, cause.Status) && park_()) return;
   if (transient && retries_ < retry_.Delays.size()) {
     const auto delay = retry_.Delays[retries_++];
     loop_->After(delay, [this] { Attempt(); });

@@ -80,6 +80,14 @@ class TBookDownload {
   TBookDownload& operator=(const TBookDownload&) = delete;
 
   void Start(net::TTransferLoop& loop);
+  // For a download among others at once: asked when the server turns the
+  // book away (429, 503, a connection gone before any reply), which may
+  // mean only that too many come at once. True parks the download, its
+  // partial file kept, until Resume; false, or no hook, lets it wait and
+  // try again by itself as after any other transient failure.
+  void ParkWhenTurnedAway(std::function<bool()> park) { park_ = std::move(park); }
+  // Asks a parked download's address again.
+  void Resume() { Attempt(); }
 
  private:
   class Sink;
@@ -110,6 +118,7 @@ class TBookDownload {
   TRetryPolicy retry_;
   TProgressReport progress_;
   TDoneReport done_;
+  std::function<bool()> park_;
   net::TTransferLoop* loop_ = nullptr;
   std::unique_ptr<TPartialFile> file_;
   std::unique_ptr<Sink> sink_;

@@ -66,8 +66,6 @@ constexpr int kColumnZeroWidth = 40;
 constexpr int kTitleWidth = 332;
 constexpr int kCheckBoxRoom = 16;
 constexpr int kNumberMargin = 2;
-// Books downloaded together, as the companion's default.
-constexpr int kBatchJobs = 3;
 // The title of a book already in the books folder: a green the grid draws
 // on either band as readably as its black.
 constexpr TRgb kInFolderColor{0, 128, 0};
@@ -765,7 +763,7 @@ void TfrmMain::DownloadTicked() {
     net::TConnectionShare connections;
     net::TFetchHooks hooks = Hooks();
     hooks.Share = &connections;
-    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, hooks, watch))
+    if (!download::RunBatchAside(sources, batchPace_, settings_.Fetch, settings_.Retry, hooks, watch))
       return;  // the window is closing
   }
 

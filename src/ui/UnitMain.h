@@ -18,6 +18,7 @@
 #include "catalogue/DataPlaces.h"
 #include "catalogue/TickStore.h"
 #include "catalogue/TitleSearch.h"
+#include "download/BatchPace.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
@@ -217,6 +218,8 @@ class TfrmMain : public QWidget, public TCatalogueView {
   TTickStore ticks_;
   std::vector<bool> inFolder_ = std::vector<bool>(MaxBooks + 1);
   bool batchRunning_ = false;
+  // Books at once: the next batch starts where the last one ended.
+  download::TBatchPace batchPace_;
   // The row the context menu was opened on, while it is open.
   std::optional<int> menuRow_;
 };

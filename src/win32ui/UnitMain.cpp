@@ -68,8 +68,6 @@ constexpr std::array<int, 5> kPanelWidths{50, 100, 200, 600, 50};
 // Panel 3 takes the window's width less this; not scaled with the screen.
 constexpr int kPanel3Margin = 500;
 
-// Books of a ticked batch on their way at once.
-constexpr std::size_t kBatchJobs = 3;
 // The text of a listed book whose file is in the books folder.
 constexpr TRgb kInFolderColor{0, 128, 0};
 
@@ -640,7 +638,7 @@ void TfrmMain::DownloadTicked() {
     net::TConnectionShare connections;
     net::TFetchHooks hooks = Hooks();
     hooks.Share = &connections;
-    if (!download::RunBatchAside(sources, kBatchJobs, settings_.Fetch, settings_.Retry, hooks, watch))
+    if (!download::RunBatchAside(sources, batchPace_, settings_.Fetch, settings_.Retry, hooks, watch))
       return;  // the window is closing
   }
 

@@ -24,6 +24,7 @@
 #include "catalogue/DataPlaces.h"
 #include "catalogue/TickStore.h"
 #include "catalogue/TitleSearch.h"
+#include "download/BatchPace.h"
 #include "download/BookDownload.h"
 #include "net/FetchUrl.h"
 
@@ -171,6 +172,8 @@ class TfrmMain final : public TCatalogueView {
   bool loading_ = false;
   bool timerRunning_ = false;
   bool batchRunning_ = false;
+  // Books at once: the next batch starts where the last one ended.
+  download::TBatchPace batchPace_;
   bool findShown_ = false;
   TTickStore ticks_;
   // By record: the book's file is in the books folder.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
 
 #include "download/BatchDownload.h"
 #include "download/PartialFile.h"
@@ -63,11 +65,13 @@ TEST_P(BatchJobs, NeverMoreAtOnceThanAskedAndEveryBookArrives) {
   const JobsCase& c = GetParam();
   BookServer server(dir_ / "ca.pem", Pdf(200000));
   // As many as may run at once meet at the server; slow enough that every
-  // download started overlaps the others, so one too many would be seen.
+  // download started overlaps the others, so one too many would be seen,
+  // and that each takes longer than a tick (13 pieces, a pause after each).
   server.AnswerTogether(c.mostAtOnce);
-  server.SetPace(5ms);
+  server.SetPace(10ms);
   Recorder recorder;
-  download::TBatchDownload batch(Sources(server, c.books), c.jobs, {}, recorder);
+  download::TBatchPace pace = download::TBatchPace::Fixed(c.jobs);
+  download::TBatchDownload batch(Sources(server, c.books), pace, {}, recorder);
   net::TTransferLoop loop(settings_);
 
   EXPECT_TRUE(batch.Run(loop, [] { return false; }));
@@ -90,7 +94,8 @@ TEST_F(BatchDownloadTest, AnInterruptEndsTheRunningAndStartsNoMore) {
   BookServer server(dir_ / "ca.pem", Pdf(2000000));
   server.SetPace(10ms);
   Recorder recorder;
-  download::TBatchDownload batch(Sources(server, 4), 2, {}, recorder);
+  download::TBatchPace pace = download::TBatchPace::Fixed(2);
+  download::TBatchDownload batch(Sources(server, 4), pace, {}, recorder);
   net::TTransferLoop loop(settings_);
 
   // Once both running downloads have bytes worth keeping.
@@ -107,9 +112,44 @@ TEST_F(BatchDownloadTest, AnInterruptEndsTheRunningAndStartsNoMore) {
   }
 }
 
+// Once the last book has ended nothing of the batch is left on the loop: the
+// loop ends with that book, not at the next tick.
+TEST_F(BatchDownloadTest, NoTimerWaitsAfterTheLastBook) {
+  BookServer server(dir_ / "ca.pem", Pdf(100000));
+  net::TTransferLoop loop(settings_);
+  class LastEnd final : public download::TBatchObserver {
+   public:
+    LastEnd(net::TTransferLoop& loop, std::size_t books) : loop_(loop), books_(books) {}
+    void Started(std::size_t) override { events.push_back("start"); }
+    void Progress(std::size_t, const download::TDownloadProgress&) override {}
+    void Ended(std::size_t, const download::TDownloadOutcome&) override {
+      events.push_back("end");
+      if (++ended_ == books_) timersAtTheLastEnd = loop_.PendingTimers();
+    }
+    void Tick() override { events.push_back("tick"); }
+
+    std::vector<std::string> events;
+    std::optional<std::size_t> timersAtTheLastEnd;
+
+   private:
+    net::TTransferLoop& loop_;
+    std::size_t books_;
+    std::size_t ended_ = 0;
+  } observer(loop, 3);
+  download::TBatchPace pace;
+  download::TBatchDownload batch(Sources(server, 3), pace, {}, observer);
+
+  EXPECT_TRUE(batch.Run(loop, [] { return false; }));
+
+  EXPECT_EQ(observer.timersAtTheLastEnd, 0u);
+  ASSERT_FALSE(observer.events.empty());
+  EXPECT_EQ(observer.events.back(), "end") << ::testing::PrintToString(observer.events);
+}
+
 // A batch's progress from its books' reports: books ended of those to
 // fetch, and bytes over the books whose length is known, a book that
-// failed leaving the sum.
+// failed leaving the sum; the bytes received in the batch, a book that
+// continues its partial file counting only what it gains.
 struct TallyCase {
   const char* name;
   std::vector<std::pair<std::size_t, download::TDownloadProgress>> progress;
@@ -135,16 +175,51 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BatchTally,
     ::testing::Values(
         TallyCase{"Nothing", {}, {}, {0, 3, 0, 0}},
-        TallyCase{"LengthsKnown", {{0, {100, 400}}, {1, {50, 600}}}, {}, {0, 3, 150, 1000}},
-        TallyCase{"UnknownLengthLeftOut", {{0, {100, 400}}, {1, {50, std::nullopt}}}, {}, {0, 3, 100, 400}},
+        TallyCase{"LengthsKnown", {{0, {100, 400}}, {1, {50, 600}}}, {}, {0, 3, 150, 1000, 150}},
+        TallyCase{"UnknownLengthLeftOut", {{0, {100, 400}}, {1, {50, std::nullopt}}}, {}, {0, 3, 100, 400, 150}},
         TallyCase{
-            "ArrivedCountsWhole", {{0, {390, 400}}, {1, {50, 600}}}, {{0, TDownloadEnd::Done}}, {1, 3, 450, 1000}},
-        TallyCase{
-            "FailedLeavesTheSum", {{0, {100, 400}}, {1, {50, 600}}}, {{1, TDownloadEnd::Failed}}, {1, 3, 100, 400}},
+            "ArrivedCountsWhole", {{0, {390, 400}}, {1, {50, 600}}}, {{0, TDownloadEnd::Done}}, {1, 3, 450, 1000, 440}},
+        TallyCase{"FailedLeavesTheSum",
+                  {{0, {100, 400}}, {1, {50, 600}}},
+                  {{1, TDownloadEnd::Failed}},
+                  {1, 3, 100, 400, 150}},
         TallyCase{"ProgressAfterTheEndIgnored",
                   {{0, {400, 400}}},
                   {{0, TDownloadEnd::Done}, {2, TDownloadEnd::Cancelled}},
-                  {2, 3, 400, 400}}),
+                  {2, 3, 400, 400, 400}},
+        TallyCase{
+            "ResumedCountsWhatItGains", {{0, {60000, 100000}}, {0, {68192, 100000}}}, {}, {0, 3, 68192, 100000, 8192}},
+        TallyCase{"SentAgainFromItsStart",
+                  {{0, {5000, 100000}}, {0, {9000, 100000}}, {0, {3000, 100000}}},
+                  {},
+                  {0, 3, 3000, 100000, 12000}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The rate over the last seconds and the time the rest takes at it, books
+// of unknown length (or not begun) as long as the known ones on average;
+// neither once every book has ended.
+TEST(BatchTallyRate, TellsTheRateAndTheTimeLeftWhileBooksRemain) {
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  download::TBatchTally tally(3);
+  tally.Progress(0, {1000, 4000});
+  tally.Progress(1, {1000, 2000});
+  tally.Sample(t0);
+  EXPECT_EQ(tally.Now().BytesPerSecond, std::nullopt) << "one sample is no rate";
+  EXPECT_EQ(tally.Now().SecondsLeft, std::nullopt);
+  tally.Progress(0, {3000, 4000});
+  tally.Progress(1, {2000, 2000});
+  tally.Sample(t0 + 1s);
+  const download::TBatchProgress now = tally.Now();
+  EXPECT_EQ(now.Received, 5000u);
+  EXPECT_EQ(now.BytesPerSecond, 3000.0);
+  // 1000 of the first, none of the second, 3000 of the third.
+  EXPECT_EQ(now.SecondsLeft, 2);
+  download::TDownloadOutcome done;
+  done.End = TDownloadEnd::Done;
+  for (std::size_t book = 0; book < 3; ++book) tally.Ended(book, done);
+  tally.Sample(t0 + 2s);
+  EXPECT_EQ(tally.Now().BytesPerSecond, std::nullopt);
+  EXPECT_EQ(tally.Now().SecondsLeft, std::nullopt);
+}
 
 }  // namespace
