@@ -5,8 +5,10 @@
 #include <string>
 
 #include "download/BatchDownload.h"
+#include "download/BatchWatch.h"
 #include "download/PartialFile.h"
 #include "support/BookServer.h"
+#include "support/Gbk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -220,6 +222,29 @@ TEST(BatchTallyRate, TellsTheRateAndTheTimeLeftWhileBooksRemain) {
   tally.Sample(t0 + 2s);
   EXPECT_EQ(tally.Now().BytesPerSecond, std::nullopt);
   EXPECT_EQ(tally.Now().SecondsLeft, std::nullopt);
+}
+
+// A window that asks for the size panel gets it as the batch goes: before a
+// second sample there is no rate, and once every book has ended only the
+// bytes stay.
+TEST(BatchWatch, ShowsTheSizePanelToAWindowThatAsks) {
+  std::vector<std::string> sizes;
+  download::TBatchWatch watch(2, nullptr, nullptr);
+  watch.ShowSize(G("，"), [&](std::string_view size) { sizes.emplace_back(size); });
+  watch.Started(0);
+  watch.Progress(0, {5000, 100000});
+  watch.Tick();
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), G("大小 5，000"));
+  watch.Progress(0, {100000, 100000});
+  download::TDownloadOutcome outcome;
+  outcome.End = TDownloadEnd::Done;
+  watch.Ended(0, outcome);
+  watch.Started(1);
+  watch.Progress(1, {8000, 100000});
+  outcome.End = TDownloadEnd::Failed;
+  watch.Ended(1, outcome);
+  EXPECT_EQ(sizes.back(), G("大小 108，000"));
 }
 
 }  // namespace
