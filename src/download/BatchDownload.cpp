@@ -149,7 +149,7 @@ void TBatchDownload::StartMore() {
     downloads_.push_back(std::make_unique<TBookDownload>(
         books_[book], retry_,
         [this, book](const TDownloadProgress& p) {
-          pace_.Progress(book, p.Bytes, TPaceKeeper::Clock::now());
+          if (pace_.Progress(book, p.Bytes, TPaceKeeper::Clock::now())) Decide();
           observer_.Progress(book, p);
         },
         [this, book](const TDownloadOutcome& outcome) { BookEnded(book, outcome); }));

@@ -20,7 +20,7 @@ struct TPaceRules {
   // How long the books run at one count before its combined rate counts:
   // long enough that a block's arrival or a book's change does not sway it,
   // short enough that a batch of a second or two gains too.
-  std::chrono::milliseconds Measure{200};
+  std::chrono::milliseconds Measure{150};
   // How much more one more at once must bring for it to stay.
   double Gain = 1.10;
 };

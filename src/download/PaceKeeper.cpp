@@ -1,14 +1,17 @@
 #include "PaceKeeper.h"
 
+#include <algorithm>
+
 namespace download {
 
 void TPaceKeeper::Started(std::size_t book) { received_.Forget(book); }
 
-void TPaceKeeper::Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now) {
+bool TPaceKeeper::Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now) {
   const std::uint64_t added = received_.Report(book, bytes);
   // The report that fills the count brings bytes of the gap before it.
   if (fullSince_) bytesWhileFull_ += added;
   if (receiving_.insert(book).second) NoteFullness(now);
+  return Open() && Measured(now) >= pace_.Rules().Measure;
 }
 
 void TPaceKeeper::Stopped(std::size_t book, Clock::time_point now) {
@@ -29,11 +32,19 @@ void TPaceKeeper::NoteFullness(Clock::time_point now) {
   }
 }
 
+TPaceKeeper::Clock::duration TPaceKeeper::Measured(Clock::time_point now) const {
+  return fullFor_ + (fullSince_ ? now - *fullSince_ : Clock::duration{});
+}
+
+bool TPaceKeeper::Open() const {
+  return !pace_.IsFixed() && (rateBelow_ || pace_.Count() < std::min(ceiling_, MostPace));
+}
+
 bool TPaceKeeper::Decide(Clock::time_point now, bool waiting) {
   if (pace_.IsFixed()) return false;
   TPaceView view{pace_.Count(), ceiling_, std::nullopt, rateBelow_, turnedAwayAt_};
   turnedAwayAt_.reset();
-  const std::chrono::duration<double> measured = fullFor_ + (fullSince_ ? now - *fullSince_ : Clock::duration{});
+  const std::chrono::duration<double> measured = Measured(now);
   if (waiting && measured >= pace_.Rules().Measure) view.Rate = static_cast<double>(bytesWhileFull_) / measured.count();
   const TPaceChoice choice = NextPace(view, pace_.Rules().Gain);
   // A measured step is judged once: what comes up next is compared with it,

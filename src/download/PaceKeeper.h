@@ -33,7 +33,9 @@ class TPaceKeeper {
 
   // A book started, or started again after it was turned away.
   void Started(std::size_t book);
-  void Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now);
+  // True once the count has been measured long enough for a choice still
+  // open: time to Decide, without waiting for a book's end or a tick.
+  bool Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now);
   // The book no longer runs: it ended, or was turned away.
   void Stopped(std::size_t book, Clock::time_point now);
   // A book was turned away while `running` ran, itself included.
@@ -52,6 +54,9 @@ class TPaceKeeper {
   // gaps it happened to hold.
   bool Full() const { return static_cast<int>(receiving_.size()) >= pace_.Count(); }
   void NoteFullness(Clock::time_point now);
+  Clock::duration Measured(Clock::time_point now) const;
+  // Whether a measurement may still change the count.
+  bool Open() const;
 
   TBatchPace& pace_;
   int ceiling_ = MostPace;

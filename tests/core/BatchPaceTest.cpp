@@ -66,8 +66,9 @@ using Clock = download::TPaceKeeper::Clock;
 // A line in the test's own time: books of 400 kB, each beginning to
 // receive 50 ms after it started (a request, a handshake); each book
 // receiving gains perBook(books receiving) bytes a second, reported every
-// 10 ms. The keeper decides at each book's end and every 100 ms, as the
-// batch makes it, with books always waiting. Returns the counts the pace
+// 10 ms. The keeper decides at each book's end, every 100 ms and when a
+// report says the count has been measured, as the batch makes it, with
+// books always waiting. Returns the counts the pace
 // went through.
 std::vector<int> CountsOnALine(const std::function<double(int)>& perBook) {
   constexpr double kBookBytes = 400e3;
@@ -102,7 +103,7 @@ std::vector<int> CountsOnALine(const std::function<double(int)>& perBook) {
         continue;
       }
       book.bytes = std::min(kBookBytes, book.bytes + gain);
-      keeper.Progress(it->first, static_cast<std::uint64_t>(book.bytes), start + t);
+      if (keeper.Progress(it->first, static_cast<std::uint64_t>(book.bytes), start + t)) decide(t);
       if (book.bytes < kBookBytes) {
         ++it;
         continue;
@@ -151,7 +152,8 @@ TEST(PaceKeeper, MeasuresFromTheNewBooksFirstBytesAndOnlyWhileBooksWait) {
   keeper.Progress(2, 8192, t + 500ms);
   for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 108192, t + 690ms);
   EXPECT_FALSE(keeper.Decide(t + 690ms, true)) << "190 ms are too short a measure";
-  EXPECT_FALSE(keeper.Decide(t + 700ms, false)) << "no book waits: the running ones say nothing of the count";
+  EXPECT_TRUE(keeper.Progress(0, 118192, t + 700ms)) << "200 ms are enough: time to decide";
+  EXPECT_FALSE(keeper.Decide(t + 700ms, false)) << "no book waits: one more would have nothing to fetch";
   EXPECT_TRUE(keeper.Decide(t + 700ms, true));
   EXPECT_EQ(pace.Count(), 4);
 }
