@@ -7,6 +7,7 @@
 #include "download/BatchDownload.h"
 #include "download/BatchWatch.h"
 #include "download/PartialFile.h"
+#include "support/BatchFixture.h"
 #include "support/BookServer.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
@@ -36,24 +37,7 @@ class Recorder final : public download::TBatchObserver {
   int ticks = 0;
 };
 
-class BatchDownloadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    settings_.ExtraCaBundle = dir_ / "ca.pem";
-    std::filesystem::create_directories(books_);
-  }
-
-  std::vector<download::TBookSource> Sources(BookServer& server, int count) const {
-    std::vector<download::TBookSource> sources;
-    for (int k = 0; k < count; ++k)
-      sources.push_back({{server.Url("assets_document")}, books_ / ("book-" + std::to_string(k) + ".pdf")});
-    return sources;
-  }
-
-  TempDir dir_;
-  std::filesystem::path books_ = dir_ / "assets";
-  net::TFetchSettings settings_;
-};
+class BatchDownloadTest : public BatchFixture {};
 
 struct JobsCase {
   int jobs;

@@ -12,6 +12,7 @@
 #include "download/BatchPace.h"
 #include "download/PaceKeeper.h"
 #include "download/PartialFile.h"
+#include "support/BatchFixture.h"
 #include "support/BookServer.h"
 #include "support/TempDir.h"
 
@@ -239,29 +240,13 @@ class PaceRecorder final : public download::TBatchObserver {
   std::function<void()> whenFourReceive;
 };
 
-class BatchPace : public ::testing::Test {
+class BatchPace : public BatchFixture {
  protected:
-  void SetUp() override {
-    settings_.ExtraCaBundle = dir_ / "ca.pem";
-    std::filesystem::create_directories(books_);
-  }
-
-  std::vector<download::TBookSource> Sources(BookServer& server, int count) const {
-    std::vector<download::TBookSource> sources;
-    for (int k = 0; k < count; ++k) sources.push_back({{server.Url("assets_document")}, Book(k)});
-    return sources;
-  }
-  std::filesystem::path Book(int k) const { return books_ / ("book-" + std::to_string(k) + ".pdf"); }
-
   void ExpectAllArrived(const PaceRecorder& recorder, BookServer& server, int count) {
     ASSERT_EQ(recorder.ends.size(), static_cast<std::size_t>(count));
     for (const auto& [book, end] : recorder.ends) EXPECT_EQ(end, TDownloadEnd::Done) << "book " << book;
     for (int k = 0; k < count; ++k) EXPECT_TRUE(ReadFileBytes(Book(k)) == server.Book()) << k;
   }
-
-  TempDir dir_;
-  std::filesystem::path books_ = dir_ / "assets";
-  net::TFetchSettings settings_;
 };
 
 // Where each connection has a limit of its own, each book more at once
