@@ -178,9 +178,11 @@ TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
   EXPECT_EQ(log, expected);
 }
 
-// Panel 2 counts books ended and the share of the bytes while they come.
+// Panel 2 counts books ended and the share of the bytes while they come:
+// books at a home line's pace, so that the batch lasts many of its ticks
+// however fast the machine.
 TEST_F(TermBooks, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
-  auto& w = Loaded({{"大书甲", "人教版", "big-20mb-1"}, {"大书乙", "人教版", "big-20mb-2"}});
+  auto& w = Loaded({{"大书甲", "人教版", "slow-20mb-21"}, {"大书乙", "人教版", "slow-20mb-22"}});
   w.TickAllListed();
   QStringList panels;
   QTimer watch;
