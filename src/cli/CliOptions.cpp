@@ -124,7 +124,7 @@ TCliOptions Checked(const TRawArguments& raw, TCliOptions::TCommand command) {
     const auto jobs = NumberIn(raw.Jobs, 1, MaxJobs);
     if (!jobs)
       throw TBadArguments("--jobs 须为 1 到 " + std::to_string(MaxJobs) + " 之间的整数，而不是“" + raw.Jobs + "”");
-    options.Jobs = *jobs;
+    options.Jobs = jobs;
   }
   for (const std::string& index : raw.Indices) {
     const auto n = NumberIn(index, 1, MaxBooks);
