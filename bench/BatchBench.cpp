@@ -168,11 +168,11 @@ class TBench {
  private:
   std::unique_ptr<TfrmMain> NewWindow(const std::string& host, const fs::path& program) const {
     TMainSettings settings;
-    settings.Places = DataPlacesFor(program);
-    settings.CatalogueHost = host;
-    settings.ResourceHost = host;
-    settings.Fetch.ExtraCaBundle = ca_;
-    settings.Seams.OpenDocument = [](const fs::path&, const TOpenEnded&) {};
+    settings.Window.Places = DataPlacesFor(program);
+    settings.Window.CatalogueHost = host;
+    settings.Window.ResourceHost = host;
+    settings.Window.Fetch.ExtraCaBundle = ca_;
+    settings.Desktop.OpenDocument = [](const fs::path&, const TOpenEnded&) {};
     auto window = std::make_unique<TfrmMain>(settings);
     window->Timer1->stop();
     window->Timer1Timer();
@@ -181,15 +181,15 @@ class TBench {
 
   // A batch of every listed book; those that did not arrive stay ticked.
   static TRun WindowBatch(TfrmMain& window) {
-    window.TickAllListed();
+    window.Logic().TickAllListed();
     QElapsedTimer timer;
     timer.start();
-    error_report::Guard([&] { window.btnOpenClick(); });
-    const TRun run{static_cast<double>(timer.nsecsElapsed()) / 1e9, window.Ticks().Count() == 0};
+    window.btnOpenClick();
+    const TRun run{static_cast<double>(timer.nsecsElapsed()) / 1e9, window.Logic().Ticks().Count() == 0};
     if (!run.whole)
       std::printf("  a batch of the window left books behind: %s\n",
                   (window.StatusBar1->PanelText(2) + " " + window.StatusBar1->PanelText(3)).toStdString().c_str());
-    window.ClearTicks();
+    window.Logic().ClearTicks();
     return run;
   }
 

@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
   std::vector<double> quiet, downloading;
   {
     TMainSettings settings;
-    settings.Places = DataPlacesFor(folder);
-    settings.ResourceHost = env["HOST"];
-    settings.Fetch.ExtraCaBundle = env["CA_BUNDLE"];
-    settings.Seams.OpenDocument = [](const std::filesystem::path&, const TOpenEnded&) {};
+    settings.Window.Places = DataPlacesFor(folder);
+    settings.Window.ResourceHost = env["HOST"];
+    settings.Window.Fetch.ExtraCaBundle = env["CA_BUNDLE"];
+    settings.Desktop.OpenDocument = [](const std::filesystem::path&, const TOpenEnded&) {};
     TfrmMain w(settings);
     w.Timer1->stop();
     w.Timer1Timer();

@@ -38,7 +38,7 @@ std::unique_ptr<TfrmMain> window;
 TfrmMain& Window() {
   if (!window) {
     TMainSettings settings;
-    settings.Places = DataPlacesFor(ProgramFolder());
+    settings.Window.Places = DataPlacesFor(ProgramFolder());
     window = std::make_unique<TfrmMain>(settings);
     window->Timer1->stop();
     window->show();
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // How soon the list is on screen after the process starts, and whether
     // the browser's start holds it back.
     TMainSettings settings;
-    settings.Places = DataPlacesFor(ProgramFolder());
+    settings.Window.Places = DataPlacesFor(ProgramFolder());
     TfrmMain w(settings);
     w.Timer1->stop();
     bool painted = false;

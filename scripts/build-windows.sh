@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-windows}
 host=$build/host
-jobs=$(nproc)
+source "$root/scripts/job-count.sh"
 
 "$root/scripts/install-windows-deps.sh"
 
@@ -25,7 +25,7 @@ libraries=$!
 
 # Beside the libraries, yielding to them: their libcurl is the longest step.
 cmake -S "$root/cmake/host-tools" -B "$host" -G Ninja >/dev/null
-nice -n 10 cmake --build "$host" -j"$jobs"
+nice -n 10 cmake --build "$host" -j"$build_jobs"
 
 wait "$libraries"
 # Sources compiled a few at a time (a unity build, as the test trees do):
@@ -38,4 +38,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_B
 [[ ${CONFIGURE_ONLY:-0} -eq 0 ]] || exit 0
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$jobs" "${targets[@]}"
+cmake --build "$build" -j"$build_jobs" "${targets[@]}"

@@ -5,6 +5,7 @@
 # before the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/job-count.sh"
 build=${BUILD_DIR:-$root/build}
 # A new build folder gets Ninja and clang, the compiler the tests build with
 # (in two thirds of GCC's time), so that the program built is the one
@@ -18,4 +19,4 @@ cmake -S "$root" -B "$build" "${settings[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 [[ ${CONFIGURE_ONLY:-0} -eq 0 ]] || exit 0
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+cmake --build "$build" -j"$build_jobs" "${targets[@]}"

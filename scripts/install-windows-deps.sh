@@ -12,7 +12,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
   libssl-dev googletest libgtest-dev libcli11-dev libsimdjson-dev
   nginx-light openssl imagemagick python3 locales util-linux
   xvfb xauth libx11-dev libxtst-dev fonts-noto-cjk

@@ -16,6 +16,7 @@
 # otherwise it takes last run's ports when they are free, or any free ones.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/job-count.sh"
 build=${BUILD_DIR:-$root/build}
 
 sample=0
@@ -39,13 +40,13 @@ host=$(cmake -L -N "$build" | sed -n 's/^CATALOGUE_HOST:STRING=//p')
 [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
 if [[ $sample -eq 0 ]]; then
-  cmake --build "$build" -j"$(nproc)" --target chengye-textbooks
+  cmake --build "$build" -j"$build_jobs" --target chengye-textbooks
   exec "$build/src/app/chengye-textbooks"
 fi
 
 echo "$reason: starting the program for the sample service on loopback" \
   "(scripts/run.sh -DCATALOGUE_HOST=... -DRESOURCE_HOST=... builds it for a real one)."
-cmake --build "$build" -j"$(nproc)" --target chengye-textbooks-demo chengye-textbooks-cli-demo
+cmake --build "$build" -j"$build_jobs" --target chengye-textbooks-demo chengye-textbooks-cli-demo
 
 # The program keeps books.xl and assets/ beside itself, so it gets a folder
 # of its own, and finds its service in service.env there. A copy, as

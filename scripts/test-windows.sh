@@ -4,6 +4,7 @@
 # first time (half a minute), is made while the build runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/job-count.sh"
 build=${BUILD_DIR:-$root/build-windows}
 started=$SECONDS
 phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
@@ -19,6 +20,6 @@ wait "$wine_start" || { cat "$build/wine-start.log"; exit 1; }
 
 phase "tests under wine"
 failed=0
-(cd "$build" && ctest --output-on-failure -j2 --timeout 300) || failed=1
+(cd "$build" && ctest --output-on-failure -j"$(jobs_up_to 2)" --timeout 300) || failed=1
 phase done
 [[ $failed -eq 0 ]]

@@ -14,6 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/test-trees.sh"
+source "$root/scripts/job-count.sh"
 
 "$root/scripts/install-deps.sh"
 
@@ -33,12 +34,12 @@ sanitized_log=$sanitized_tree/build.log
 BUILD_DIR=$sanitized_tree BUILD_TARGETS=test_programs nice -n 19 "$root/scripts/build.sh" >"$sanitized_log" 2>&1 &
 aside=$!
 failed=0
-(cd "$window_tree" && ctest --output-on-failure -j3 --timeout 600 -LE package) || failed=1
+(cd "$window_tree" && ctest --output-on-failure -j"$(jobs_up_to 3)" --timeout 600 -LE package) || failed=1
 
 phase "waiting for the sanitizers' tree"
 if wait "$aside"; then
   phase "windowless tests under the sanitizers"
-  (cd "$sanitized_tree" && ctest --output-on-failure -j3 --timeout 600) || failed=1
+  (cd "$sanitized_tree" && ctest --output-on-failure -j"$(jobs_up_to 3)" --timeout 600) || failed=1
 else
   failed=1
   tail -n 80 "$sanitized_log"

@@ -15,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WINDOWS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/chengye-textbooks/windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+source "$root/scripts/job-count.sh"
 mkdir -p "$cache"
 # Two builds on one machine share the cache: one at a time fills it.
 exec 9>"$cache/.lock"
@@ -152,7 +152,7 @@ build_curl() {
   (cd "$scratch/lib" && "$curl_compiler" "${flags[@]}" -x c-header curl_setup.h -o curl_setup.h.gch) \
     >"$prefix/build.log" 2>&1 || { tail -n 30 "$prefix/build.log" >&2; exit 1; }
   (cd "$scratch/lib" && CPPFLAGS=$curl_cppflags CFLAGS="$curl_cflags -Winvalid-pch" \
-    make -f Makefile.mk -j"$jobs" CC="$curl_compiler" AR=x86_64-w64-mingw32-ar CFG="$curl_features" \
+    make -f Makefile.mk -j"$build_jobs" CC="$curl_compiler" AR=x86_64-w64-mingw32-ar CFG="$curl_features" \
     ZLIB_PATH=/usr/x86_64-w64-mingw32 libcurl.a) >>"$prefix/build.log" 2>&1 ||
     { tail -n 30 "$prefix/build.log" >&2; exit 1; }
   if grep -q 'Winvalid-pch\]' "$prefix/build.log"; then
@@ -215,7 +215,7 @@ build_gtest() {
   cmake -S /usr/src/googletest -B "$scratch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${gtest_options[@]}" >"$prefix/configure.log" 2>&1 ||
     { tail -n 30 "$prefix/configure.log" >&2; exit 1; }
-  cmake --build "$scratch" -j"$jobs" >"$prefix/build.log" 2>&1 || { tail -n 30 "$prefix/build.log" >&2; exit 1; }
+  cmake --build "$scratch" -j"$build_jobs" >"$prefix/build.log" 2>&1 || { tail -n 30 "$prefix/build.log" >&2; exit 1; }
   cmake --install "$scratch" >/dev/null
   rm -rf "$scratch"
 }

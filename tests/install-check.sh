@@ -14,7 +14,7 @@ for program in chengye-textbooks chengye-textbooks-cli; do
   [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; exit 1; }
 done
 expect share/applications/chengye-textbooks.desktop
-for size in 16 32 48 64; do
+for size in 16 32 48 64 128 256; do
   icon=share/icons/hicolor/${size}x${size}/apps/chengye-textbooks.png
   expect "$icon"
   identify -format '%w %h' "$prefix/$icon" | grep -qx "$size $size" || { echo "wrong size: $icon"; exit 1; }

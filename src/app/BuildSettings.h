@@ -5,5 +5,7 @@
 // compiled main serves every build of it.
 extern const char* const CatalogueHost;
 extern const char* const ResourceHost;
+// The certificate bundle's file name, without a folder: it ships with the
+// program (CaBundlePlace.h); empty for none.
 extern const char* const CaBundle;
 extern const bool ServiceBesideProgram;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "BuildSettings.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "cli/Cli.h"
+#include "platform/ConsoleWindow.h"
 #include "platform/InterruptSignal.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StandardStreams.h"
@@ -28,29 +28,25 @@ int RunCompanion(int argc, const char* const* argv) {
   std::ostream& out = platform::StandardOutput();
   std::ostream& err = platform::StandardError();
 
-  // Installed beside the window, so its own folder leads to the same places.
-  // A certificate bundle named without a folder (the Windows build's) lies
-  // beside the program too.
+  // Installed beside the window, so its own folder leads to the same places
+  // and to the certificate bundle that ships with both.
   const std::filesystem::path folder = platform::ProgramFolder();
   cli::TCliContext context;
-  context.CatalogueHost = CatalogueHost;
-  context.ResourceHost = ResourceHost;
-  if (*CaBundle != '\0')
-    context.Fetch.ExtraCaBundle = folder / std::filesystem::path(reinterpret_cast<const char8_t*>(CaBundle));
-  if (ServiceBesideProgram) {
-    try {
-      const TServiceAddress service = ReadServiceBeside(folder);
-      context.CatalogueHost = context.ResourceHost = service.Host;
-      context.Fetch.ExtraCaBundle = service.CaBundle;
-    } catch (const std::exception& error) {
-      err << error.what() << '\n';
-      return 2;
-    }
+  try {
+    const TProgramSettings program = ProgramSettings(folder);
+    context.Places = program.Places;
+    context.CatalogueHost = program.CatalogueHost;
+    context.ResourceHost = program.ResourceHost;
+    context.Fetch.ExtraCaBundle = program.CaBundle;
+  } catch (const std::exception& error) {
+    err << error.what() << '\n';
+    return 2;
   }
-  context.Places = DataPlacesFor(folder);
   context.TerminalColumns = platform::TerminalColumns();
   context.Interrupted = &platform::TInterruptSignal::Raised;
   context.OutputClosed = &platform::StandardOutputClosed;
+  context.ConsoleOfItsOwn = platform::ConsoleOfItsOwn();
+  context.WaitForKeyPress = &platform::WaitForKeyPress;
   const int status = cli::RunCli(argc, argv, context, out, err);
   out.flush();
   curl_global_cleanup();

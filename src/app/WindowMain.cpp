@@ -9,8 +9,7 @@
 
 #include <filesystem>
 
-#include "BuildSettings.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "win32ui/ErrorBox.h"
 #include "win32ui/UnitMain.h"
@@ -22,19 +21,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   InitCommonControlsEx(&controls);
   curl_global_init(CURL_GLOBAL_DEFAULT);
 
-  // A certificate bundle named without a folder lies beside the program.
+  // The certificate bundle ships beside the program.
   const std::filesystem::path folder = platform::ProgramFolder();
-  TMainSettings settings;
-  settings.Places = DataPlacesFor(folder);
-  settings.CatalogueHost = CatalogueHost;
-  settings.ResourceHost = ResourceHost;
-  if (*CaBundle != '\0')
-    settings.Fetch.ExtraCaBundle = folder / std::filesystem::path(reinterpret_cast<const char8_t*>(CaBundle));
+  TWindowSettings settings;
   int status = 0;
-  if (ServiceBesideProgram && !error_box::Guard([&] {
-        const TServiceAddress service = ReadServiceBeside(folder);
-        settings.CatalogueHost = settings.ResourceHost = service.Host;
-        settings.Fetch.ExtraCaBundle = service.CaBundle;
+  if (!error_box::Guard([&] {
+        const TProgramSettings program = ProgramSettings(folder);
+        settings.Places = program.Places;
+        settings.CatalogueHost = program.CatalogueHost;
+        settings.ResourceHost = program.ResourceHost;
+        settings.Fetch.ExtraCaBundle = program.CaBundle;
       }))
     status = 1;
 

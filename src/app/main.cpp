@@ -4,8 +4,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "BuildSettings.h"
-#include "ServiceBeside.h"
+#include "ProgramSettings.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/QuietStart.h"
@@ -37,14 +36,13 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
   TMainSettings settings;
-  settings.Places = DataPlacesFor(folder);
-  settings.CatalogueHost = CatalogueHost;
-  settings.ResourceHost = ResourceHost;
-  settings.Fetch.ExtraCaBundle = CaBundle;
-  if (ServiceBesideProgram && !error_report::Guard([&] {
-        const TServiceAddress service = ReadServiceBeside(folder);
-        settings.CatalogueHost = settings.ResourceHost = service.Host;
-        settings.Fetch.ExtraCaBundle = service.CaBundle;
+  if (!error_report::Guard([&] {
+        const TProgramSettings program = ProgramSettings(folder);
+        TWindowSettings& window = settings.Window;
+        window.Places = program.Places;
+        window.CatalogueHost = program.CatalogueHost;
+        window.ResourceHost = program.ResourceHost;
+        window.Fetch.ExtraCaBundle = program.CaBundle;
       }))
     return 1;
 

@@ -8,6 +8,7 @@
 
 #include "Download.h"
 #include "files/FileNames.h"
+#include "files/NameRule.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::string_view Prefix(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
-std::string Marked(std::string_view stem, std::string_view mark) {
-  return FitFileName(stem, "[" + std::string(mark) + "]" + std::string(kExtension));
-}
-
 // For ids that only differ where a file name cannot show it ("a/b", "a:b"):
 // the same id gives the same mark in every run.
 std::string IdHash(std::string_view id) {
@@ -48,10 +45,10 @@ std::string IdHash(std::string_view id) {
 
 }  // namespace
 
-TBookNames::TBookNames(const TBookTable& books) {
+TBookNames::TBookNames(const TBookTable& books, platform::TNameRule rule) : rule_(rule) {
   const int count = std::max(0, std::min<int>(books.BookCount, MaxBooks));
   records_.resize(static_cast<std::size_t>(count));
-  // Records by their plain name, and each name's books by id.
+  // Records by the key of their plain name, and each name's books by id.
   std::map<std::string, std::map<std::string, std::vector<int>>> plain;
   for (int r = 1; r <= count; ++r) {
     const TBookInfo& book = books[r];
@@ -59,16 +56,18 @@ TBookNames::TBookNames(const TBookTable& books) {
     std::string name = BookFileName(book.Title.View(), book.Edition.View());
     record.Stem = name.substr(0, name.size() - kExtension.size());
     record.Id = FileNameText(book.Id.View());
-    plain[FitFileName(record.Stem, kExtension)][std::string(book.Id.View())].push_back(r);
+    record.BookId = book.Id.View();
+    plain[Key(MendedFileName(FitFileName(record.Stem, kExtension), rule_))][std::string(book.Id.View())].push_back(r);
   }
 
-  std::set<std::string> taken;
-  for (const auto& [name, ids] : plain)
-    if (ids.size() == 1) taken.insert(name);
-  for (const auto& [name, ids] : plain) {
+  std::set<std::string> taken;  // keys
+  for (const auto& [key, ids] : plain)
+    if (ids.size() == 1) taken.insert(key);
+  for (const auto& [key, ids] : plain) {
     std::map<std::string, std::string> marked;  // raw id: its name
     if (ids.size() == 1) {
-      marked[ids.begin()->first] = name;
+      const TRecordName& only = records_[static_cast<std::size_t>(ids.begin()->second.front() - 1)];
+      marked[ids.begin()->first] = MendedFileName(FitFileName(only.Stem, kExtension), rule_);
     } else {
       std::size_t longest = 0;
       for (const auto& [id, rs] : ids) longest = std::max(longest, CharacterCount(records_[rs.front() - 1].Id));
@@ -76,27 +75,35 @@ TBookNames::TBookNames(const TBookTable& books) {
       // from every other name; failing that, the whole id and its hash.
       for (std::size_t length = kShortestIdPrefix;; ++length) {
         const bool whole = length > std::max(longest, kShortestIdPrefix);
-        std::set<std::string> names;
+        std::set<std::string> keys;
         marked.clear();
         for (const auto& [id, rs] : ids) {
           const std::string_view shown = records_[rs.front() - 1].Id;
           std::string mark = whole ? std::string(shown) + IdHash(id) : std::string(Prefix(shown, length));
           marked[id] = Marked(records_[rs.front() - 1].Stem, mark);
-          names.insert(marked[id]);
+          keys.insert(Key(marked[id]));
         }
-        bool apart = names.size() == ids.size();
-        for (const std::string& n : names) apart = apart && !taken.contains(n);
+        bool apart = keys.size() == ids.size();
+        for (const std::string& k : keys) apart = apart && !taken.contains(k);
         if (apart || whole) break;
       }
-      for (const auto& [id, n] : marked) taken.insert(n);
+      for (const auto& [id, n] : marked) taken.insert(Key(n));
     }
     for (const auto& [id, rs] : ids)
       for (const int r : rs) {
         records_[static_cast<std::size_t>(r - 1)].Name = marked[id];
-        byName_[marked[id]].push_back(r);
+        byKey_[Key(marked[id])].push_back(r);
       }
   }
 }
+
+std::string TBookNames::Marked(std::string_view stem, std::string_view mark) const {
+  return MendedFileName(FitFileName(stem, "[" + std::string(mark) + "]" + std::string(kExtension)), rule_);
+}
+
+std::string TBookNames::Key(std::string_view name) const { return FileNameKey(name, rule_); }
+
+bool TBookNames::SameFile(std::string_view a, std::string_view b) const { return Key(a) == Key(b); }
 
 const TBookNames::TRecordName& TBookNames::Record(int record) const {
   if (record < 1 || static_cast<std::size_t>(record) > records_.size())
@@ -106,18 +113,31 @@ const TBookNames::TRecordName& TBookNames::Record(int record) const {
 
 const std::string& TBookNames::NameOf(int record) const { return Record(record).Name; }
 
+const std::string& TBookNames::IdOf(int record) const { return Record(record).BookId; }
+
 const std::vector<int>& TBookNames::RecordsNamed(const std::string& name) const {
   static const std::vector<int> none;
-  const auto it = byName_.find(name);
-  return it == byName_.end() ? none : it->second;
+  const auto it = byKey_.find(Key(name));
+  return it == byKey_.end() ? none : it->second;
 }
 
 std::vector<std::string> TBookNames::FormerNamesOf(int record) const {
   const TRecordName& book = Record(record);
-  std::vector<std::string> names = {FitFileName(book.Stem, kExtension)};
+  std::vector<std::string> names = {MendedFileName(FitFileName(book.Stem, kExtension), rule_)};
   const std::size_t length = CharacterCount(book.Id);
   for (std::size_t prefix = kShortestIdPrefix; prefix <= length; ++prefix)
     names.push_back(Marked(book.Stem, Prefix(book.Id, prefix)));
-  std::erase(names, book.Name);
+  std::erase_if(names, [&](const std::string& name) { return SameFile(name, book.Name); });
+  return names;
+}
+
+std::vector<std::string> TBookNames::NamesBesideNamesake(int record, std::string_view otherId) const {
+  const TRecordName& book = Record(record);
+  const std::string shown = FileNameText(otherId);
+  std::vector<std::string> names;
+  const std::size_t length = CharacterCount(shown);
+  for (std::size_t prefix = kShortestIdPrefix; prefix <= std::max(length, kShortestIdPrefix); ++prefix)
+    names.push_back(Marked(book.Stem, Prefix(shown, prefix)));
+  names.push_back(Marked(book.Stem, shown + IdHash(otherId)));
   return names;
 }

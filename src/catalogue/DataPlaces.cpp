@@ -6,7 +6,9 @@
 namespace fs = std::filesystem;
 
 TDataPlaces DataPlacesFor(const fs::path& programFolder, const platform::TPlaceEnvironment& environment) {
-  if (environment.Writable(programFolder)) return {programFolder, programFolder / "assets"};
+  std::error_code ec;
+  const bool installed = fs::exists(programFolder / InstalledMarkName, ec);
+  if (!installed && environment.Writable(programFolder)) return {programFolder, programFolder / "assets"};
   const platform::TUserFolders user = platform::UserFolders(environment);
   return {user.Data / DataFolderName, user.Downloads / BooksFolderName};
 }

@@ -10,6 +10,10 @@
 // application data on Windows) and the books in a "澄页教科书" folder of the
 // user's download folder, which a file manager shows. What those folders
 // are is the platform layer's business (platform/UserFolders.h).
+//
+// A setup that installs the program leaves a mark beside it: a folder so
+// marked is installed wherever it lies, even one everybody may write (a
+// school's D:\软件), so that its users never share one books.xl by chance.
 
 #include <filesystem>
 
@@ -23,6 +27,8 @@ struct TDataPlaces {
 // UTF-8, which a path takes as such on every system.
 inline constexpr const char8_t* DataFolderName = u8"chengye-textbooks";
 inline constexpr const char8_t* BooksFolderName = u8"澄页教科书";
+// The setup's mark beside the programs it installed.
+inline constexpr const char* InstalledMarkName = "chengye-textbooks.installed";
 
 // The places for a program whose executable lies in `programFolder`.
 TDataPlaces DataPlacesFor(const std::filesystem::path& programFolder,

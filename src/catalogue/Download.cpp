@@ -13,6 +13,24 @@ std::string PdfUrl(const std::string& resourceHost, std::string_view id) {
   return "https://" + resourceHost + "/edu_product/esp/assets_document/" + std::string(id) + ".pkg/pdf.pdf";
 }
 
+std::string_view BookIdOfAddress(std::string_view url) {
+  static constexpr std::string_view kTail = ".pkg/pdf.pdf";
+  url = url.substr(0, url.find_first_of("?#"));
+  if (!url.ends_with(kTail)) return {};
+  url.remove_suffix(kTail.size());
+  // The id is a folder of the path, never the host.
+  const std::size_t scheme = url.find("://");
+  if (url.find('/', scheme == std::string_view::npos ? 0 : scheme + 3) == std::string_view::npos) return {};
+  return url.substr(url.rfind('/') + 1);
+}
+
+bool AddressOfBook(std::string_view url, std::string_view id) {
+  if (BookIdOfAddress(url).empty() || id.empty()) return false;
+  url = url.substr(0, url.find_first_of("?#"));
+  const std::string tail = "/" + std::string(id) + ".pkg/pdf.pdf";
+  return url.ends_with(tail);
+}
+
 std::string FileNameText(std::string_view gbk) {
   // In UTF-8 every byte below 0x80 is a character of its own, so the
   // separators left after the conversion are exactly the ones that were

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/CodePage.h"
+
 namespace filter_items {
 namespace {
 
@@ -22,10 +24,25 @@ constexpr std::array<std::string_view, 56> kEditions = {
     "接力版",     "科普版",     "人音版",   "人美版",     "大象社版",   "人教鄂教版", "沪科教版",   "西泠印社版",
     "科学社版",   "未来社版",   "沪外教版", "地质社版",   "桂教版",     "培智学校",   "盲校",       "聋校"};
 
+std::string ItemText(std::span<const std::string_view> items, int item) {
+  if (item < 0 || static_cast<std::size_t>(item) >= items.size()) return {};
+  return gbk::Literal(items[static_cast<std::size_t>(item)]);
+}
+
 }  // namespace
 
 std::span<const std::string_view> Stages() { return kStages; }
 std::span<const std::string_view> Subjects() { return kSubjects; }
 std::span<const std::string_view> Editions() { return kEditions; }
+
+TFilterSelection Selection(int stage, int subject, int edition) {
+  TFilterSelection selection;
+  selection.Stage = stage;
+  selection.Subject = subject;
+  selection.SubjectText = ItemText(kSubjects, subject);
+  selection.Edition = edition;
+  selection.EditionText = ItemText(kEditions, edition);
+  return selection;
+}
 
 }  // namespace filter_items

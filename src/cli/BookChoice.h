@@ -22,9 +22,6 @@ struct TBookQuery {
 // first one when two share it.
 std::optional<int> ItemNamed(std::span<const std::string_view> items, std::string_view name);
 
-// The selection the window makes with these items of its three lists.
-TFilterSelection SelectItems(int stage, int subject, int edition);
-
 // The record indices of the books that pass, in table order: the rows the
 // window's filter lists, less those whose title lacks the search text.
 std::vector<int> ChooseBooks(const TBookTable& books, const TBookQuery& query);

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <utility>
 
 #include "TerminalText.h"
 #include "catalogue/BookNames.h"
-#include "catalogue/Download.h"
-#include "download/BookDownload.h"
 #include "download/BookFile.h"
-#include "platform/Files.h"
 #include "text/CodePage.h"
 
 namespace cli {
@@ -91,25 +87,20 @@ void PrintLines(const std::vector<TListedBook>& listed, std::ostream& out, std::
 
 }  // namespace
 
-void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places,
-               const std::string& resourceHost, bool json, std::ostream& out, std::ostream& notes) {
+void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places, bool json,
+               std::ostream& out, std::ostream& notes) {
   std::vector<TListedBook> listed;
   listed.reserve(chosen.size());
   const TBookNames names(books);
-  const std::set<std::string> present = download::FileNamesIn(places.BooksFolder);
+  const download::TBookFolder folder = download::TBookFolder::Read(names, places.BooksFolder);
   for (const int n : chosen) {
     const TBookInfo& book = books[n];
-    // A book's file is the one under its own name, nothing else; one under
-    // a name it had before takes that name now, as an open would give it.
-    const std::string& name = names.NameOf(n);
-    bool downloaded = present.contains(name);
-    if (!downloaded && download::AnyIn(present, names.FormerNamesOf(n))) {
-      const std::string url = PdfUrl(resourceHost, book.Id.View());
-      downloaded = download::AdoptFormerFile(places.BooksFolder / platform::PathOfName(name), names.FormerNamesOf(n),
-                                             {url, download::AlternateAddress(url)});
-    }
+    // As an open would: a file under a name the book had before takes its
+    // name now, another book's file under its name moves out of the way.
+    const download::TBookFileVerdict verdict = folder.Look(n);
+    const bool downloaded = download::BookIsThere(download::SettleBookFile(verdict));
     listed.push_back({n, gbk::ToUtf8(book.Id.View()), gbk::ToUtf8(book.Title.View()), gbk::ToUtf8(book.Edition.View()),
-                      places.BooksFolder / platform::PathOfName(name), downloaded});
+                      verdict.Book, downloaded});
   }
   if (json)
     PrintJson(listed, out);

@@ -13,7 +13,7 @@
 
 namespace cli {
 
-void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places,
-               const std::string& resourceHost, bool json, std::ostream& out, std::ostream& notes);
+void ListBooks(const TBookTable& books, const std::vector<int>& chosen, const TDataPlaces& places, bool json,
+               std::ostream& out, std::ostream& notes);
 
 }  // namespace cli

@@ -94,7 +94,7 @@ TCatalogueLoad LoadCatalogue(TBookTable& books, const TCliContext& context, std:
       return {TCatalogueLoad::TEnd::Ready, {}};
     case TRefreshResult::TEnd::Failed:
       if (cancel.Cancelled()) return {TCatalogueLoad::TEnd::Interrupted, {}};
-      return {TCatalogueLoad::TEnd::Failed, "无法更新书目：" + gbk::ToUtf8(refreshed.Problem)};
+      return {TCatalogueLoad::TEnd::Stale, "无法更新书目：" + gbk::ToUtf8(refreshed.Problem)};
     case TRefreshResult::TEnd::Replaced: break;
   }
   books = *refreshed.Books;

@@ -25,10 +25,20 @@ std::variant<std::vector<int>, TArgumentError> Chosen(const TBookTable& books, c
   return options.Indices;
 }
 
-}  // namespace
-
-int RunCli(int argc, const char* const* argv, const TCliContext& context, std::ostream& out, std::ostream& err) {
-  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+// The command itself; RunCli looks at standard output once it is done.
+int RunCommand(const std::string& program, int argc, const char* const* argv, const TCliContext& context,
+               std::ostream& out, std::ostream& err) {
+  // Double-clicked, with nothing to do: the help, kept on the screen until
+  // the user has read it, instead of one line in a window that closes at
+  // once.
+  if (argc <= 1 && context.ConsoleOfItsOwn) {
+    const char* const helpArguments[] = {argc > 0 ? argv[0] : "chengye-textbooks-cli", "--help", nullptr};
+    out << std::get<THelpRequest>(ParseCliArguments(2, helpArguments)).Text << '\n'
+        << "这是命令行程序，请在命令提示符或 PowerShell 中运行。按任意键关闭此窗口…" << std::flush;
+    context.WaitForKeyPress();
+    out << '\n';
+    return ExitDone;
+  }
   const TParsedArguments parsed = ParseCliArguments(argc, argv);
   if (const auto* help = std::get_if<THelpRequest>(&parsed)) {
     out << help->Text;
@@ -48,10 +58,16 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
       err << program << ": 已中断，书目没有保存" << std::endl;
       return ExitInterrupted;
     }
-    if (load.End == TCatalogueLoad::TEnd::Failed) {
+    if (load.End == TCatalogueLoad::TEnd::Failed || load.End == TCatalogueLoad::TEnd::Stale) {
       err << program << ": " << VisibleText(load.Problem) << std::endl;
-      return ExitFailed;
+      // The catalogue from before is still good to list or download from;
+      // the run ends as failed all the same.
+      if (load.End == TCatalogueLoad::TEnd::Failed || options.Command == TCliOptions::TCommand::Refresh)
+        return ExitFailed;
     }
+    const auto worst = [&](int status) {
+      return load.End == TCatalogueLoad::TEnd::Stale && status == ExitDone ? ExitFailed : status;
+    };
     // The cache is all a refresh is for: one not written is a refresh failed.
     if (options.Command == TCliOptions::TCommand::Refresh) return load.Unsaved ? ExitFailed : ExitDone;
     const auto chosen = Chosen(*books, options);
@@ -61,15 +77,30 @@ int RunCli(int argc, const char* const* argv, const TCliContext& context, std::o
     }
     const std::vector<int>& records = std::get<std::vector<int>>(chosen);
     if (options.Command == TCliOptions::TCommand::List) {
-      ListBooks(*books, records, context.Places, context.ResourceHost, options.Json, out, err);
+      ListBooks(*books, records, context.Places, options.Json, out, err);
       // A reader that has gone ends the run as a SIGPIPE would, quietly.
-      return out.bad() ? ExitOutputClosed : ExitDone;
+      return out.bad() ? ExitOutputClosed : worst(ExitDone);
     }
-    return RunDownload(*books, records, options, context, out, err);
+    return worst(RunDownload(*books, records, options, context, out, err));
   } catch (const std::exception& e) {
     err << program << ": " << VisibleText(e.what()) << std::endl;
     return ExitFailed;
   }
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, const TCliContext& context, std::ostream& out, std::ostream& err) {
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+  const int status = RunCommand(program, argc, argv, context, out, err);
+  out.flush();
+  if (!out.bad()) return status;
+  // A reader that went ends the run as a SIGPIPE would, quietly; any other
+  // failed write (a full disk, a device error) leaves output short, which a
+  // script must hear of.
+  if (context.OutputClosed()) return status == ExitDone ? ExitOutputClosed : status;
+  err << program << ": 无法写入标准输出，输出不完整" << std::endl;
+  return status == ExitDone || status == ExitOutputClosed ? ExitFailed : status;
 }
 
 }  // namespace cli

@@ -25,6 +25,10 @@ struct TCliContext {
   // Whether whoever read standard output has gone (`| head -1` that has its
   // line), before a write there fails.
   std::function<bool()> OutputClosed = [] { return false; };
+  // Whether the program is alone on a console window that closes when it
+  // ends (started from Explorer), and how it waits for a key there.
+  bool ConsoleOfItsOwn = false;
+  std::function<void()> WaitForKeyPress = [] {};
 };
 
 // The exit statuses scripts can tell apart.

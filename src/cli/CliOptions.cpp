@@ -110,9 +110,9 @@ TCliOptions Checked(const TRawArguments& raw, TCliOptions::TCommand command) {
   options.Json = raw.Json;
   options.DryRun = raw.DryRun;
   options.Refresh = raw.Refresh || command == TCliOptions::TCommand::Refresh;
-  options.Query.Filter = SelectItems(ItemOrThrow(filter_items::Stages(), raw.Stage, "年段"),
-                                     ItemOrThrow(filter_items::Subjects(), raw.Subject, "科目"),
-                                     ItemOrThrow(filter_items::Editions(), raw.Edition, "版本"));
+  options.Query.Filter = filter_items::Selection(ItemOrThrow(filter_items::Stages(), raw.Stage, "年段"),
+                                                 ItemOrThrow(filter_items::Subjects(), raw.Subject, "科目"),
+                                                 ItemOrThrow(filter_items::Editions(), raw.Edition, "版本"));
   if (!raw.Search.empty()) {
     // Titles are GBK with "?" for a character GBK lacks, and so becomes the
     // search text.

@@ -8,7 +8,6 @@
 #include "catalogue/DataPlaces.h"
 #include "download/BatchDownload.h"
 #include "download/BatchPlan.h"
-#include "download/BookFile.h"
 #include "net/ConnectionShare.h"
 #include "text/CodePage.h"
 
@@ -23,14 +22,23 @@ std::string Label(const TBookTable& books, int n) {
 }
 
 std::string RenameLine(const TBookTable& books, const download::TRenamedBook& book) {
-  return "改名 " + Label(books, book.Record) + "：" + VisibleText(book.From.filename().string()) + " → " +
-         VisibleText(book.To.filename().string());
+  return "改名 " + Label(books, book.Record) + "：" + VisibleText(book.Verdict.Found.filename().string()) + " → " +
+         VisibleText(book.Verdict.Book.filename().string());
+}
+
+// Where another book's file under the book's name goes first: the line says
+// so before the book is fetched in its place.
+std::string MoveAsideLine(const TBookTable& books, const download::TRenamedBook& book) {
+  const std::string to = book.Verdict.Aside.empty() ? std::string() : book.Verdict.Aside.front().filename().string();
+  return "移开 " + Label(books, book.Record) + "：" + VisibleText(book.Verdict.Found.filename().string()) +
+         " 是另一本书的文件 → " + VisibleText(to);
 }
 
 int DryRun(const TBookTable& books, const download::TBatchPlan& plan, std::ostream& out, std::ostream& notes) {
   for (const download::TPlannedBook& book : plan.ToFetch)
     out << "下载 " << Label(books, book.Record) << " → " << VisibleText(book.Source.Book.string()) << '\n';
   for (const download::TRenamedBook& book : plan.Renamed) out << RenameLine(books, book) << '\n';
+  for (const download::TRenamedBook& book : plan.MovedAside) out << MoveAsideLine(books, book) << '\n';
   for (const int n : plan.AlreadyThere) out << "跳过 " << Label(books, n) << "（已下载）\n";
   for (const download::TSameFileBook& book : plan.SameFile)
     out << "跳过 " << Label(books, book.Record) << "（与 #" << book.FirstRecord << " 是同一个文件）\n";
@@ -88,10 +96,9 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
   if (options.DryRun) return DryRun(books, plan, out, notes);
   const std::size_t skipped = plan.Skipped();
 
-  for (const download::TRenamedBook& book : plan.Renamed) {
-    download::AdoptFormerFile(book.To, book.FormerNames, book.Urls);
-    out << RenameLine(books, book) << '\n';
-  }
+  download::SettleRenames(plan);
+  for (const download::TRenamedBook& book : plan.Renamed) out << RenameLine(books, book) << '\n';
+  for (const download::TRenamedBook& book : plan.MovedAside) out << MoveAsideLine(books, book) << '\n';
   std::vector<download::TBookSource> sources;
   std::vector<std::string> labels;
   for (const download::TPlannedBook& book : plan.ToFetch) {

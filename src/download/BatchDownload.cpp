@@ -50,7 +50,7 @@ TBatchTally::TBatchTally(std::size_t toFetch) : books_(toFetch) {}
 
 void TBatchTally::Progress(std::size_t book, const TDownloadProgress& progress) {
   if (book >= books_.size() || books_[book].Ended) return;
-  received_.Report(book, progress.Bytes);
+  received_.Report(book, progress.Fetched);
   books_[book].Last = progress;
 }
 
@@ -139,17 +139,15 @@ void TBatchDownload::StartMore() {
     if (!turnedAway_.empty()) {
       const std::size_t book = turnedAway_.front();
       turnedAway_.pop_front();
-      pace_.Started(book);
       downloads_[book]->Resume();
       continue;
     }
     const std::size_t book = downloads_.size();
     observer_.Started(book);
-    pace_.Started(book);
     downloads_.push_back(std::make_unique<TBookDownload>(
         books_[book], retry_,
         [this, book](const TDownloadProgress& p) {
-          if (pace_.Progress(book, p.Bytes, TPaceKeeper::Clock::now())) Decide();
+          if (pace_.Progress(book, p.Fetched, TPaceKeeper::Clock::now())) Decide();
           observer_.Progress(book, p);
         },
         [this, book](const TDownloadOutcome& outcome) { BookEnded(book, outcome); }));

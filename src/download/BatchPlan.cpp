@@ -1,38 +1,36 @@
 #include "BatchPlan.h"
 
 #include <map>
-#include <optional>
-#include <set>
 
-#include "BookFile.h"
 #include "catalogue/Download.h"
-#include "platform/Files.h"
 
 namespace download {
 
 TBatchPlan PlanBatch(const TBookTable& books, const TBookNames& names, const std::vector<int>& chosen,
                      const std::filesystem::path& booksFolder, const std::string& resourceHost) {
   TBatchPlan plan;
-  const std::set<std::string> present = FileNamesIn(booksFolder);
-  std::map<std::filesystem::path, int> firstWithFile;
+  const TBookFolder folder = TBookFolder::Read(names, booksFolder);
+  std::map<std::string, int> firstWithFile;  // by the file name's key
   for (const int n : chosen) {
-    const std::string url = PdfUrl(resourceHost, books[n].Id.View());
-    std::vector<std::string> urls = {url, AlternateAddress(url)};
-    const std::filesystem::path file = booksFolder / platform::PathOfName(names.NameOf(n));
-    const std::vector<std::string> formerNames = names.FormerNamesOf(n);
-    if (present.contains(names.NameOf(n))) {
+    TBookFileVerdict verdict = folder.Look(n);
+    if (verdict.State == TBookFileState::Here) {
       plan.AlreadyThere.push_back(n);
-    } else if (const auto [first, isNew] = firstWithFile.emplace(file, n); !isNew) {
+    } else if (const auto [first, isNew] = firstWithFile.emplace(names.Key(names.NameOf(n)), n); !isNew) {
       plan.SameFile.push_back({n, first->second});
-    } else if (const auto former =
-                   AnyIn(present, formerNames) ? FormerFileOf(booksFolder, formerNames, urls) : std::nullopt;
-               former) {
-      plan.Renamed.push_back({n, *former, file, formerNames, std::move(urls)});
+    } else if (verdict.State == TBookFileState::Adopted) {
+      plan.Renamed.push_back({n, std::move(verdict)});
     } else {
-      plan.ToFetch.push_back({n, {std::move(urls), file}});
+      const std::string url = PdfUrl(resourceHost, books[n].Id.View());
+      plan.ToFetch.push_back({n, {{url, AlternateAddress(url)}, verdict.Book}});
+      if (verdict.State == TBookFileState::MovedAside) plan.MovedAside.push_back({n, std::move(verdict)});
     }
   }
   return plan;
+}
+
+void SettleRenames(const TBatchPlan& plan) {
+  for (const TRenamedBook& book : plan.MovedAside) SettleBookFile(book.Verdict);
+  for (const TRenamedBook& book : plan.Renamed) SettleBookFile(book.Verdict);
 }
 
 TTickedBatch TakeTickedBatch(const TBookTable& books, const std::vector<int>& ticked,
@@ -44,11 +42,9 @@ TTickedBatch TakeTickedBatch(const TBookTable& books, const std::vector<int>& ti
     batch.FetchedIds.emplace_back(books[book.Record].Id.View());
     batch.Sources.push_back(book.Source);
   }
+  SettleRenames(plan);
   for (const int record : plan.AlreadyThere) batch.ThereIds.emplace_back(books[record].Id.View());
-  for (const TRenamedBook& book : plan.Renamed) {
-    AdoptFormerFile(book.To, book.FormerNames, book.Urls);
-    batch.ThereIds.emplace_back(books[book.Record].Id.View());
-  }
+  for (const TRenamedBook& book : plan.Renamed) batch.ThereIds.emplace_back(books[book.Record].Id.View());
   return batch;
 }
 

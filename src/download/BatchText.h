@@ -3,9 +3,7 @@
 // short enough for the panel.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "BatchDownload.h"
 
@@ -15,15 +13,6 @@ namespace download {
 // bytes of the books whose length is known; without a known length the
 // share is left out.
 std::string BatchActivityText(const TBatchProgress& progress);
-
-// `number` in groups of three digits, `thousands` (the user's own
-// separator, GBK) between them: "20,971,520".
-std::string GroupedNumber(std::uint64_t number, std::string_view thousands);
-
-// The size panel's "大小 41,943,040  5.2 MB/s  剩余 0:07": the bytes the
-// batch has received, then, while they are known, its rate and the time the
-// rest takes, in the companion's words.
-std::string BatchSizeText(const TBatchProgress& progress, std::string_view thousands);
 
 struct TBatchEnd {
   std::size_t Arrived = 0;

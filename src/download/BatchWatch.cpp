@@ -29,30 +29,17 @@ void TBatchWatch::Ended(std::size_t book, const TDownloadOutcome& outcome) {
   }
   if (bookEnded_) bookEnded_(book, outcome);
   ShowActivity();
-  ShowSize();
+  if (progress_) progress_(tally_.Now());
 }
 
 void TBatchWatch::Tick() {
   tally_.Sample(TTransferRate::Clock::now());
   ShowActivity();
-  ShowSize();
-}
-
-void TBatchWatch::ShowSize(std::string thousands, std::function<void(std::string_view size)> size) {
-  thousands_ = std::move(thousands);
-  size_ = std::move(size);
+  if (progress_) progress_(tally_.Now());
 }
 
 TBatchEnd TBatchWatch::End(std::size_t alreadyThere) const {
   return {arrived_.size(), failed_, alreadyThere, firstReason_};
-}
-
-void TBatchWatch::ShowSize() {
-  if (!size_) return;
-  std::string text = BatchSizeText(tally_.Now(), thousands_);
-  if (text == shownSize_) return;
-  shownSize_ = std::move(text);
-  size_(shownSize_);
 }
 
 void TBatchWatch::ShowActivity() {

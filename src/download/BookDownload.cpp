@@ -2,15 +2,10 @@
 
 #include "Continuation.h"
 #include "PartialFile.h"
+#include "PdfCheck.h"
 
 namespace download {
 namespace {
-
-constexpr std::string_view kPdfMagic = "%PDF-";
-// A PDF ends with this marker within its last 1024 bytes; without it the
-// file was cut short or damaged, and viewers refuse or repair it.
-constexpr std::string_view kPdfEnd = "%%EOF";
-constexpr std::size_t kPdfEndWindow = 1024;
 
 bool TransientStatus(long status) { return status >= 500 || status == 429; }
 
@@ -34,8 +29,9 @@ std::string AlternateAddress(const std::string& url) {
 // reply refused unless it continues the file.
 class TBookDownload::Sink final : public net::TReplySink {
  public:
-  Sink(TPartialFile& file, std::string url, std::optional<TResumePoint> asked, const TProgressReport& progress)
-      : file_(file), url_(std::move(url)), asked_(std::move(asked)), progress_(progress) {}
+  Sink(TPartialFile& file, std::string url, std::optional<TResumePoint> asked, const TProgressReport& progress,
+       std::uint64_t fetched)
+      : file_(file), url_(std::move(url)), asked_(std::move(asked)), progress_(progress), fetched_(fetched) {}
 
   bool Head(const net::TReplyHead& head) override {
     if (head.Status == 206) {
@@ -44,23 +40,30 @@ class TBookDownload::Sink final : public net::TReplySink {
     } else {
       file_.StartOver(url_, head.IfRangeValidator(), head.ContentLength);
     }
-    prefix_ = file_.FirstBytes(kPdfMagic.size());
+    // The whole book's room before its bytes: a full disk then holds this
+    // book back whole instead of cutting every book of a batch short.
+    missing_ = file_.ReserveRest();
+    if (missing_ > 0) return Refuse(TFailure::NoRoom);
+    prefix_ = file_.FirstBytes(PdfMagic.size());
     return true;
   }
 
   bool Body(const char* data, std::size_t size) override {
-    if (prefix_.size() < kPdfMagic.size()) {
-      prefix_.append(data, std::min(size, kPdfMagic.size() - prefix_.size()));
-      if (kPdfMagic.substr(0, prefix_.size()) != prefix_) return Refuse(TFailure::NotPdf);
+    if (prefix_.size() < PdfMagic.size()) {
+      prefix_.append(data, std::min(size, PdfMagic.size() - prefix_.size()));
+      if (PdfMagic.substr(0, prefix_.size()) != prefix_) return Refuse(TFailure::NotPdf);
     }
     if (rangeEnd_ && file_.Size() + size > *rangeEnd_ + 1) return Refuse(TFailure::RangeWrong);
     file_.Append(data, size);
-    if (progress_) progress_({file_.Size(), file_.Length()});
+    fetched_ += size;
+    if (progress_) progress_({file_.Size(), file_.Length(), fetched_});
     return true;
   }
 
   // Why the body was refused.
   TFailure Refusal() const { return refusal_; }
+  // For NoRoom: the bytes the disk lacks.
+  std::uint64_t Missing() const { return missing_; }
   // For a range reply: whether its body filled its range exactly.
   bool FilledItsRange() const { return !rangeEnd_ || file_.Size() == *rangeEnd_ + 1; }
 
@@ -77,6 +80,8 @@ class TBookDownload::Sink final : public net::TReplySink {
   std::optional<std::uint64_t> rangeEnd_;
   std::string prefix_;
   TFailure refusal_ = TFailure::NotPdf;
+  std::uint64_t fetched_;  // by the download, this try's bytes included
+  std::uint64_t missing_ = 0;
 };
 
 TBookDownload::TBookDownload(TBookSource source, TRetryPolicy retry, TProgressReport progress, TDoneReport done)
@@ -105,7 +110,7 @@ void TBookDownload::Attempt() {
     request.ResumeFrom = point->Offset;
     request.IfRange = point->Validator;
   }
-  sink_ = std::make_unique<Sink>(*file_, url, point, progress_);
+  sink_ = std::make_unique<Sink>(*file_, url, point, progress_, fetched_);
   loop_->Start(request, *sink_, [this](const net::TTransferResult& result) { Ended(result); });
 }
 
@@ -117,6 +122,12 @@ void TBookDownload::Ended(const net::TTransferResult& result) {
     case TTransferEnd::Complete: return Completed();
     case TTransferEnd::Refused:
       if (sink_->Refusal() == TFailure::RangeWrong) return StartOverOnce({TFailure::RangeWrong});
+      // No address, and no later try, finds more room: the bytes so far
+      // wait for one that does.
+      if (sink_->Refusal() == TFailure::NoRoom) {
+        roomMissing_ = sink_->Missing();
+        return Finish(TDownloadEnd::Failed);
+      }
       file_->Clear();
       return TryAgainOrMoveOn({sink_->Refusal()}, false);
     case TTransferEnd::SinkFailed: return Finish(TDownloadEnd::FileError, result.Error);
@@ -150,14 +161,8 @@ void TBookDownload::Completed() {
   // ranges. Every range reply taken brought at least one byte, so asking
   // for the rest ends. (No reply is taken past the length.)
   if (const auto length = file_->Length(); length && file_->Size() != *length) return Attempt();
-  std::optional<TFailure> refused;
-  if (file_->Size() < MinBookBytes)
-    refused = TFailure::TooShort;
-  else if (file_->FirstBytes(kPdfMagic.size()) != kPdfMagic)
-    refused = TFailure::NotPdf;
-  else if (file_->LastBytes(kPdfEndWindow).find(kPdfEnd) == std::string::npos)
-    refused = TFailure::Damaged;
-  if (refused) {
+  if (const std::optional<TFailure> refused =
+          NotABook(file_->Size(), file_->FirstBytes(PdfMagic.size()), file_->LastBytes(PdfEndWindow))) {
     file_->Clear();
     return TryAgainOrMoveOn({*refused}, false);
   }
@@ -226,12 +231,14 @@ void TBookDownload::Finish(TDownloadEnd end, std::exception_ptr error) {
   outcome.Url = end == TDownloadEnd::Done ? source_.Urls[address_] : source_.Urls.front();
   if (end == TDownloadEnd::Failed && firstCause_)
     outcome.Reason = FailureText(firstCause_->Failure, firstCause_->Status);
+  if (roomMissing_ > 0) outcome.Reason = NoRoomText(roomMissing_);
   outcome.Error = std::move(error);
   outcome.Fetched = fetched_;
   if (file_ && end != TDownloadEnd::Done) {
     // Bytes that no later try can continue are no use to keep.
     if (Continuable()) {
       outcome.Kept = file_->Size();
+      file_->ReleaseUnused();
     } else {
       outcome.Dropped = file_->Size();
       file_->Remove();

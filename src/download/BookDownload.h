@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "FailureReason.h"
+#include "PdfCheck.h"
 #include "net/FetchUrl.h"
 #include "net/TransferLoop.h"
 
 namespace download {
 
 class TPartialFile;
-
-// A reply this long or longer may be a book; a shorter one never is.
-inline constexpr std::uint64_t MinBookBytes = 9999;
 
 struct TBookSource {
   std::vector<std::string> Urls;  // tried in this order
@@ -39,6 +37,7 @@ struct TRetryPolicy {
 struct TDownloadProgress {
   std::uint64_t Bytes = 0;             // of the book so far, resumed bytes included
   std::optional<std::uint64_t> Total;  // the book's length, when the reply tells it
+  std::uint64_t Fetched = 0;           // body bytes this download received, over all its tries
 };
 
 enum class TDownloadEnd {
@@ -129,6 +128,7 @@ class TBookDownload {
   bool reached_ = false;
   std::optional<TCause> firstCause_;  // why the first address failed
   std::uint64_t fetched_ = 0;
+  std::uint64_t roomMissing_ = 0;  // what the disk lacked for the book, when that stopped it
 };
 
 // Downloads a book on a thread of its own while the calling thread waits as

@@ -1,21 +1,14 @@
 #include "BooksPresent.h"
 
-#include <algorithm>
-#include <string>
-
-#include "platform/Files.h"
+#include "BookFile.h"
 
 namespace download {
 
 std::vector<int> BooksInFolder(const TBookNames& names, const std::filesystem::path& folder) {
   std::vector<int> records;
-  platform::ForEachFileIn(
-      folder, [&](const std::string& name) { return !names.RecordsNamed(name).empty(); },
-      [&](const std::string& name) {
-        const std::vector<int>& named = names.RecordsNamed(name);
-        records.insert(records.end(), named.begin(), named.end());
-      });
-  std::sort(records.begin(), records.end());
+  const TBookFolder books = TBookFolder::Read(names, folder);
+  for (int record = 1; record <= names.Count(); ++record)
+    if (books.HasOwnFile(record)) records.push_back(record);
   return records;
 }
 

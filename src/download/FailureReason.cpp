@@ -23,8 +23,16 @@ std::string FailureText(TFailure failure, long status) {
     case TFailure::Cut: return gbk::Literal("传输中断");
     case TFailure::Stalled: return gbk::Literal("传输停滞");
     case TFailure::TooLarge: return gbk::Literal("文件太大");
+    case TFailure::NoRoom: return gbk::Literal("磁盘空间不足");
   }
   return {};
+}
+
+std::string NoRoomText(std::uint64_t missing) {
+  constexpr std::uint64_t kMb = 1u << 20;
+  const std::uint64_t tenths = (missing * 10 + kMb - 1) / kMb;
+  return FailureText(TFailure::NoRoom) + gbk::Literal("：还需 ") + std::to_string(tenths / 10) + "." +
+         std::to_string(tenths % 10) + " MB";
 }
 
 }  // namespace download

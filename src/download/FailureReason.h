@@ -3,6 +3,7 @@
 // companion's summary show. Each is short enough for the window's 200-pixel
 // activity panel after "下载失败：".
 
+#include <cstdint>
 #include <string>
 
 namespace download {
@@ -25,6 +26,7 @@ enum class TFailure {
   Cut,               // the transfer ended before its end was proven
   Stalled,           // too little arrived for too long
   TooLarge,          // a body beyond the request's limit
+  NoRoom,            // the disk lacks the room for the book
 };
 
 inline constexpr TFailure AllFailures[] = {TFailure::Unresolved,       TFailure::Unreachable,      TFailure::TlsFailed,
@@ -32,9 +34,12 @@ inline constexpr TFailure AllFailures[] = {TFailure::Unresolved,       TFailure:
                                            TFailure::RedirectNotHttps, TFailure::TooManyRedirects, TFailure::BadAddress,
                                            TFailure::Status,           TFailure::RangeWrong,       TFailure::NotPdf,
                                            TFailure::TooShort,         TFailure::Damaged,          TFailure::Cut,
-                                           TFailure::Stalled,          TFailure::TooLarge};
+                                           TFailure::Stalled,          TFailure::TooLarge,         TFailure::NoRoom};
 
 // GBK; `status` is the HTTP status, for TFailure::Status.
 std::string FailureText(TFailure failure, long status = 0);
+// GBK: the disk lacks `missing` bytes for a book, in MB (of 2^20 bytes)
+// rounded up to a tenth, so the figure never says less than is missing.
+std::string NoRoomText(std::uint64_t missing);
 
 }  // namespace download

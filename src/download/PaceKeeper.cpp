@@ -4,10 +4,8 @@
 
 namespace download {
 
-void TPaceKeeper::Started(std::size_t book) { received_.Forget(book); }
-
-bool TPaceKeeper::Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now) {
-  const std::uint64_t added = received_.Report(book, bytes);
+bool TPaceKeeper::Progress(std::size_t book, std::uint64_t fetched, Clock::time_point now) {
+  const std::uint64_t added = received_.Report(book, fetched);
   // The report that fills the count brings bytes of the gap before it.
   if (fullSince_) bytesWhileFull_ += added;
   if (receiving_.insert(book).second) NoteFullness(now);
@@ -15,7 +13,6 @@ bool TPaceKeeper::Progress(std::size_t book, std::uint64_t bytes, Clock::time_po
 }
 
 void TPaceKeeper::Stopped(std::size_t book, Clock::time_point now) {
-  received_.Forget(book);
   if (receiving_.erase(book) > 0) NoteFullness(now);
 }
 

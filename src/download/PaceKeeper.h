@@ -31,11 +31,10 @@ class TPaceKeeper {
   // serves nobody is down, and more waiting would not help.
   bool OthersReceiving(std::size_t book) const { return receiving_.size() > receiving_.count(book); }
 
-  // A book started, or started again after it was turned away.
-  void Started(std::size_t book);
   // True once the count has been measured long enough for a choice still
   // open: time to Decide, without waiting for a book's end or a tick.
-  bool Progress(std::size_t book, std::uint64_t bytes, Clock::time_point now);
+  // `fetched`: the bytes the book's download has received (TDownloadProgress).
+  bool Progress(std::size_t book, std::uint64_t fetched, Clock::time_point now);
   // The book no longer runs: it ended, or was turned away.
   void Stopped(std::size_t book, Clock::time_point now);
   // A book was turned away while `running` ran, itself included.

@@ -49,7 +49,14 @@ platform::TFile OpenPartial(const std::filesystem::path& partial, const std::fun
       if (!file.IsOpen()) return {};                    // a link, a folder: not ours
     }
     if (betweenOpenAndLock) betweenOpenAndLock();
-    if (!file.TryLock()) return {};  // another download is writing it
+    if (!file.TryLock()) {
+      // Another download is writing it; or, when it was made here, one
+      // that found it before this one could mark it, and will leave it as
+      // no file of the program's: made here, it goes, or it would stand
+      // unmarked for good and no download of the book could be continued.
+      if (created && file.IsNamed(partial)) platform::RemoveFile(partial);
+      return {};
+    }
     // A download that held the lock until now may have renamed the file
     // into the book's place or removed it: what this lock holds is then no
     // partial file any more.
@@ -157,6 +164,18 @@ void TPartialFile::CommitTo(const std::filesystem::path& book, const std::string
   platform::RemoveFileAttribute(book, kValidatorAttribute);
   platform::RemoveFileAttribute(book, kLengthAttribute);
 }
+
+std::uint64_t TPartialFile::ReserveRest() {
+  if (!length_ || *length_ <= size_ || file_.Reserve(*length_)) return 0;
+  if (errno != ENOSPC) return 0;  // no way to set room aside: as before, the writes will tell
+  // What the disk lacks for the rest, at least a byte: the reservation may
+  // also need room the free space does not show (the file system's own).
+  const std::uint64_t rest = *length_ - size_;
+  const std::uint64_t free = platform::FreeSpace(file_.Path().parent_path()).value_or(0);
+  return rest > free ? rest - free : 1;
+}
+
+void TPartialFile::ReleaseUnused() { file_.ReleaseUnused(); }
 
 void TPartialFile::Clear() {
   Truncate();

@@ -62,6 +62,15 @@ class TPartialFile {
   std::string FirstBytes(std::size_t count) const;
   std::string LastBytes(std::size_t count) const;
 
+  // Sets aside room on the disk for the rest of a book of known Length(),
+  // so a full disk stops a book before its bytes come rather than halfway.
+  // Returns the bytes the disk lacks for it; 0 once it has the room, and
+  // where the length is unknown or the file system sets no room aside.
+  std::uint64_t ReserveRest();
+  // Gives back the room set aside beyond the bytes the file holds, so a
+  // partial file kept for later takes no more than it holds.
+  void ReleaseUnused();
+
   // Empties the file: its bytes are no part of the book.
   void Clear();
   // Makes the file the book: recorded as coming from `url`, flushed,

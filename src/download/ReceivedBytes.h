@@ -1,9 +1,7 @@
 #pragma once
-// The bytes a batch's books have received, summed from their progress
-// reports. A report gives a book's whole count, which starts above zero
-// for a book that continues its partial file and falls back to zero for
-// one the server sends again from its start: only what a book gains
-// between its reports counts.
+// The bytes a batch's books have received, summed from the counts their
+// progress reports carry: each book's count only grows, and a report may
+// stand for many blocks (a window hears only the latest at each tick).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +11,8 @@ namespace download {
 
 class TReceivedBytes {
  public:
-  // What the report adds to the sum. A book's first report, or one below
-  // its last (the book from its start again), counts whole only as far as
-  // one block goes: beyond that, the bytes were in its partial file already.
-  std::uint64_t Report(std::size_t book, std::uint64_t bytes);
-  // The book's next report is its first again (a new try, a new count).
-  void Forget(std::size_t book);
+  // `fetched` is the book's count now; returns what it adds to the sum.
+  std::uint64_t Report(std::size_t book, std::uint64_t fetched);
   std::uint64_t Total() const { return total_; }
 
  private:

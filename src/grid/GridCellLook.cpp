@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "ColumnZero.h"
 #include "text/GbkText.h"
 #include "text/TextToInt.h"
 
@@ -10,7 +11,10 @@ namespace {
 
 // How far below the cell's top its text's glyph box starts.
 constexpr int kTextTop = 5;
-constexpr int kCheckBoxWidth = 16;  // room the row number leaves for the box
+// The box: 15 by 16 pixels, centred on the cell's middle less a pixel.
+constexpr int kBoxWidth = 15;
+constexpr int kBoxHeight = 16;
+constexpr int kBoxRise = 14;
 
 constexpr TRgb kFixedColumnColor{220, 220, 220};
 constexpr TRgb kOddRowColor{209, 238, 238};
@@ -82,7 +86,7 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
   const int centred = (left + right - cell.TextWidth) / 2;
 
   TCellLook look;
-  look.Baseline = top + kTextTop + cell.GlyphAscent;
+  look.Baseline = top + AtDensity(kTextTop, cell.Dpi) + cell.GlyphAscent;
   if (cell.Column == 0 || cell.Settings.Alignment == taCenter)
     look.TextX = centred;
   else if (cell.Settings.Alignment == taLeftJustify)
@@ -116,11 +120,12 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
   look.TextColor = FontColor(cell);
 
   if (AsksChecked(cell)) {
-    look.TextX = (left + kCheckBoxWidth + right - cell.TextWidth) / 2;
+    look.TextX = (left + AtDensity(CheckBoxRoom, cell.Dpi) + right - cell.TextWidth) / 2;
     look.CheckBox = true;
     look.Checked = cell.Checked;
     // Column 0 always starts at the grid's left edge, so does the box.
-    look.CheckBoxRect = TCellRect{0, top + (bottom - top - 14) / 2, 15, 16};
+    look.CheckBoxRect = TCellRect{0, top + (bottom - top - AtDensity(kBoxRise, cell.Dpi)) / 2,
+                                  AtDensity(kBoxWidth, cell.Dpi), AtDensity(kBoxHeight, cell.Dpi)};
   }
   return look;
 }

@@ -89,6 +89,9 @@ struct TCellLookInput {
   int TextWidth = 0;
   // From the top of the font's glyph box (GlyphBox.h) down to its baseline.
   int GlyphAscent = 0;
+  // The screen's density: the text's place below the cell's top and the
+  // check box scale with it, as the rest of the window does.
+  int Dpi = 96;
   TCellPalette Colors;
   bool Checked = false;  // the owner's answer, asked only when AsksChecked
   // The owner's answer, asked only when AsksRowColor: none keeps the

@@ -51,4 +51,12 @@ bool SameServer(const std::string& a, const std::string& b) {
   return first && first == ServerOf(b);
 }
 
+std::string ResolveAddress(const std::string& base, const std::string& reference) {
+  const std::unique_ptr<CURLU, UrlFree> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, EncodeBlanks(base).c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, EncodeBlanks(reference).c_str(), 0) != CURLUE_OK)
+    return {};
+  return Part(url.get(), CURLUPART_URL, 0);
+}
+
 }  // namespace net

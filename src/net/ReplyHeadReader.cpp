@@ -93,6 +93,7 @@ void TReplyHeadReader::Line(std::string_view line) {
   if (HasPrefixNoCase(line, "HTTP/")) {
     head_ = TReplyHead();
     redirecting_ = false;
+    location_.clear();
     chunked_ = false;
     http1_ = HasPrefixNoCase(line, "HTTP/1.");
     const std::size_t space = line.find(' ');
@@ -119,8 +120,10 @@ void TReplyHeadReader::Line(std::string_view line) {
     head_.ContentEncoding = std::string(value);
   else if (is("Transfer-Encoding"))
     chunked_ = ContainsNoCase(value, "chunked");
-  else if (is("Location") && head_.Status >= 300 && head_.Status < 400)
+  else if (is("Location") && head_.Status >= 300 && head_.Status < 400 && head_.Status != 304 && !value.empty()) {
     redirecting_ = true;
+    location_ = std::string(value);
+  }
 }
 
 }  // namespace net

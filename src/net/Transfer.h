@@ -140,6 +140,10 @@ class TReplySink {
 // libcurl refuses them outright.
 std::string EncodeBlanks(const std::string& url);
 
+// `reference` (a redirect's Location: absolute, or relative to `base`) as
+// a whole address; empty when it makes none.
+std::string ResolveAddress(const std::string& base, const std::string& reference);
+
 // Whether two https addresses name the same server: host and port.
 bool SameServer(const std::string& a, const std::string& b);
 

@@ -73,9 +73,10 @@ class TTransferLoop::Transfer {
     CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed here, not by libcurl, which would read a
+    // redirect's whole body first to keep its connection: an endless one
+    // would hold the transfer until the stall rule ended it.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -120,8 +121,27 @@ class TTransferLoop::Transfer {
       result.End = EndOfTransportError(code, connectTime > 0, headDelivered_ || head_.Status != 0);
       result.Detail = error_[0] != '\0' ? error_.data() : curl_easy_strerror(code);
     }
-    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &result.Redirects);
+    result.Redirects = redirects_;
     return result;
+  }
+
+  // When the reply that ended the transfer was a redirect: its address
+  // asked for instead, on `multi`; false when there is none to follow.
+  bool FollowRedirect(CURLM* multi) {
+    if (redirectTo_.empty()) return false;
+    if (++redirects_ > kMaxRedirects) {
+      redirectTo_.clear();
+      abortedAs_ = TTransferEnd::TooManyRedirects;
+      return false;
+    }
+    curl_multi_remove_handle(multi, easy_);
+    // libcurl refuses an address whose scheme is not https (the transfer's
+    // protocols), which the result then tells as a redirect's fault.
+    url_ = EncodeBlanks(redirectTo_);
+    redirectTo_.clear();
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_multi_add_handle(multi, easy_);
+    return true;
   }
 
   // The transfer ended from outside (cancelled, stalled): what it got so far.
@@ -146,6 +166,15 @@ class TTransferLoop::Transfer {
     // A new reply begins: after a redirect, or after "100 Continue".
     if (line.starts_with("HTTP/")) t->WatchConnection();
     t->reader_.Line(line);
+    // A redirect's head is all of it that matters: the transfer ends here,
+    // before its body, and goes on at the address it names.
+    if ((line == "\r\n" || line == "\n") && t->reader_.Redirecting()) {
+      t->redirectTo_ = ResolveAddress(t->url_, t->reader_.Location());
+      // A Location that makes no address ends the transfer as libcurl
+      // would have.
+      if (t->redirectTo_.empty()) t->abortedAs_ = TTransferEnd::BadAddress;
+      return 0;
+    }
     return bytes;
   }
 
@@ -153,7 +182,6 @@ class TTransferLoop::Transfer {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
     t->stall_.Arrived(bytes);
-    if (t->reader_.Redirecting()) return bytes;
     if (!t->headDelivered_ && !t->DeliverHead()) return 0;
     if (t->received_ + bytes > t->request_.MaxBody) {
       t->abortedAs_ = TTransferEnd::TooLarge;
@@ -226,6 +254,8 @@ class TTransferLoop::Transfer {
   std::optional<TTransferEnd> abortedAs_;
   std::exception_ptr sinkError_;
   std::uint64_t received_ = 0;
+  std::string redirectTo_;  // where the reply that ended the transfer points
+  long redirects_ = 0;
 
   TStallClock stall_;
 };
@@ -306,7 +336,8 @@ void TTransferLoop::Run() {
       const auto it = transfers_.find(message->easy_handle);
       if (it != transfers_.end()) ended.emplace_back(it->second.get(), message->data.result);
     }
-    for (auto& [transfer, code] : ended) Finish(transfer, transfer->Result(code));
+    for (auto& [transfer, code] : ended)
+      if (!transfer->FollowRedirect(multi_)) Finish(transfer, transfer->Result(code));
 
     CheckStalls();
     RunDueTimers();

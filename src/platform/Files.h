@@ -63,6 +63,13 @@ class TFile {
   std::optional<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
   // Cuts the file to nothing.
   bool Truncate();
+  // Sets aside room on the disk for the first `length` bytes, leaving the
+  // file's length alone, so that writing them later cannot find the disk
+  // full. Fails with ENOSPC when the disk lacks the room, with EOPNOTSUPP
+  // where the file system cannot set room aside.
+  bool Reserve(std::uint64_t length);
+  // Gives back the room set aside beyond the file's end.
+  bool ReleaseUnused();
   std::optional<std::uint64_t> Size() const;
   // A plain file (no folder, device, pipe or link).
   bool IsRegular() const;
@@ -101,6 +108,31 @@ class TFile {
   std::filesystem::path path_;
 };
 
+// A lock on a folder among the programs that take it, for work in the
+// folder that must not interleave with another program's (a save of the
+// catalogue's files). Take waits while another holds it. It goes with the
+// object, on every path, and with the process.
+//
+// Linux: flock on the folder itself, which leaves no file behind. Windows,
+// which locks no folder: a hidden file ".chengye-lock" in it, opened for
+// nobody else and removed when closed; a second taker waits for it to go.
+class TFolderLock {
+ public:
+  // Check Held(): false (errno set) when the folder cannot be opened.
+  static TFolderLock Take(const std::filesystem::path& folder);
+  TFolderLock(TFolderLock&& other) noexcept;
+  TFolderLock& operator=(TFolderLock&&) = delete;
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+  ~TFolderLock();
+
+  bool Held() const;
+
+ private:
+  explicit TFolderLock(TFile::TNative native) : native_(native) {}
+  TFile::TNative native_;
+};
+
 // Renames `from` over `to`, which may be an open file's name: `to` then
 // names what `from` did, in one step, with its attributes.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -110,6 +142,9 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the file with its attributes.
 bool RemoveFile(const std::filesystem::path& file);
+// The bytes a program of this user may still write on the disk that holds
+// `folder`; none when the system cannot tell.
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
 
 // Calls `each` with the name (UTF-8) of every regular file in `folder`, a
 // link to one included, that `wanted` accepts, from one read of the
@@ -118,6 +153,13 @@ bool RemoveFile(const std::filesystem::path& file);
 // where it does not. Nothing when the folder cannot be read.
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each);
+
+// How a file system tells names apart and which names it refuses:
+// Linux's every byte string its own name; Windows' ignoring case, without
+// device names and trailing dots or blanks (files/NameRule.h).
+enum class TNameRule { Posix, Windows };
+// This system's.
+TNameRule SystemNameRule();
 
 // Whether this system's file names may not hold the ASCII character `c`,
 // besides the ones the program keeps out of every name (/ \ : and control

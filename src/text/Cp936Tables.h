@@ -1,7 +1,8 @@
 #pragma once
 // Code page 936 as glibc's iconv "CP936" defines it, in two tables that the
 // build generates (Cp936TableMaker.cpp), so a running program asks iconv
-// nothing.
+// nothing; beside them, from the same step, the upper case of the BMP's
+// characters.
 
 #include <array>
 #include <cstddef>
@@ -31,3 +32,13 @@ extern const std::array<char16_t, DoubleByteSlots> DoubleByte;
 extern const std::array<std::uint16_t, 0x10000> FromUnicode;
 
 }  // namespace gbk::cp936
+
+namespace text_case {
+
+// Each BMP character whose upper case (as glibc's C.UTF-8 locale maps it,
+// one character to one) is another BMP character, followed by that one:
+// UpperCasePairCount pairs, ascending by their first. CaseMap.h reads it.
+extern const std::size_t UpperCasePairCount;
+extern const char16_t UpperCasePairs[];
+
+}  // namespace text_case

@@ -3,22 +3,8 @@
 // user who opens it from a file manager would, with xdg-open.
 
 #include <filesystem>
-#include <functional>
-#include <string>
 
-// How the opener ended.
-enum class TOpenEnd {
-  Opened,     // the program for the type ran and has ended
-  NoProgram,  // the desktop has no program for the type
-  Failed,     // the program, or the opener itself, failed
-};
-
-struct TOpenOutcome {
-  TOpenEnd End = TOpenEnd::Failed;
-  std::string Reason;  // UTF-8, for Failed
-};
-
-using TOpenEnded = std::function<void(const TOpenOutcome& outcome)>;
+#include "window/OpenOutcome.h"
 
 // What xdg-open's exit status says: 0 opened, 3 no program for the type
 // (xdg-open's "a required tool could not be found"), anything else or a

@@ -9,10 +9,15 @@
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 
+#include "GlyphInk.h"
+
 namespace {
 
 constexpr int kTextIndent = 2;  // between the field's edge and its text
 constexpr int kArrowWidth = 15;
+// The described item height, and the blank row that keeps neighbours apart.
+constexpr int kItemHeight = 12;
+constexpr int kItemGap = 1;
 
 // The desktop style, except that the list drops below the box with a
 // scroll bar instead of standing over it as a menu of every item.
@@ -29,7 +34,7 @@ class PlainPopupStyle final : public QProxyStyle {
   }
 };
 
-// One item: its text in a glyph box, on the highlight when it is the one
+// One item: its text in an item row, on the highlight when it is the one
 // under the pointer or the keyboard's choice.
 class ItemPainter final : public QAbstractItemDelegate {
  public:
@@ -40,13 +45,13 @@ class ItemPainter final : public QAbstractItemDelegate {
     painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
     painter->setFont(option.font);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(QPoint(option.rect.left() + kTextIndent, option.rect.top() + FList->ItemBox().Ascent),
+    painter->drawText(QPoint(option.rect.left() + kTextIndent, option.rect.top() + FList->ItemRow().Baseline),
                       index.data(Qt::DisplayRole).toString());
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    return {width + 2 * kTextIndent, FList->ItemBox().Height};
+    return {width + 2 * kTextIndent, FList->ItemRow().Height};
   }
 
  private:
@@ -55,15 +60,29 @@ class ItemPainter final : public QAbstractItemDelegate {
 
 }  // namespace
 
-TDropDownList::TDropDownList(QWidget* parent) : QComboBox(parent), FItemBox(HanGlyphBox(font())) {
+TDropDownList::TDropDownList(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   setStyle(new PlainPopupStyle(this));
   setItemDelegate(new ItemPainter(this));
+  for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model(), changed, this, [this] { FItemRow.reset(); });
+  connect(model(), &QAbstractItemModel::dataChanged, this, [this] { FItemRow.reset(); });
+}
+
+TTextRow TDropDownList::ItemRow() const {
+  const qreal ratio = devicePixelRatioF();
+  if (!FItemRow || FItemRow->DevicePixelRatio != ratio) {
+    QStringList texts;
+    for (int i = 0; i < count(); ++i) texts << itemText(i);
+    const TInkReach ink = InkReach(font(), texts, ratio);
+    FItemRow = TMeasuredRow{ratio, FitTextRow(kItemHeight, ink.Above, ink.Below, kItemGap)};
+  }
+  return FItemRow->Row;
 }
 
 void TDropDownList::changeEvent(QEvent* event) {
   QComboBox::changeEvent(event);
-  if (event->type() == QEvent::FontChange) FItemBox = HanGlyphBox(font());
+  if (event->type() == QEvent::FontChange) FItemRow.reset();
 }
 
 void TDropDownList::paintEvent(QPaintEvent*) {
@@ -83,8 +102,9 @@ void TDropDownList::paintEvent(QPaintEvent*) {
 
   painter.setPen(colors.color(group, focused ? QPalette::HighlightedText : QPalette::Text));
   painter.setClipRect(textArea);
-  const int textTop = box.top() + (box.height() - FItemBox.Height) / 2;
-  painter.drawText(QPoint(textArea.left() + kTextIndent, textTop + FItemBox.Ascent), currentText());
+  const TTextRow row = ItemRow();
+  const int textTop = box.top() + (box.height() - row.Height) / 2;
+  painter.drawText(QPoint(textArea.left() + kTextIndent, textTop + row.Baseline), currentText());
   painter.setClipping(false);
 
   // A solid triangle, 7 pixels wide, in the arrow area's middle.
@@ -93,8 +113,13 @@ void TDropDownList::paintEvent(QPaintEvent*) {
   painter.setBrush(colors.color(group, QPalette::ButtonText));
   painter.drawPolygon(QPolygon({tip, tip + QPoint(-3, -3), tip + QPoint(3, -3)}));
 
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(colors.color(group, QPalette::Text));
-  painter.drawRect(box.adjusted(0, 0, -1, -1));
-  painter.drawLine(arrowArea.topLeft(), arrowArea.bottomLeft());
+  // Lines as rows and columns of pixels: a pen's line straddles its
+  // coordinates, and at a screen scale of one and a half half of the top
+  // line would fall outside the box.
+  const QColor line = colors.color(group, QPalette::Text);
+  for (const QRect& edge :
+       {QRect(box.left(), box.top(), box.width(), 1), QRect(box.left(), box.bottom(), box.width(), 1),
+        QRect(box.left(), box.top(), 1, box.height()), QRect(box.right(), box.top(), 1, box.height()),
+        QRect(arrowArea.left(), box.top(), 1, box.height())})
+    painter.fillRect(edge, line);
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "window/WindowTexts.h"
+
 namespace error_report {
 namespace {
 
@@ -12,7 +14,7 @@ THandler& Handler() {
 }
 
 void Report(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical) {
-  const QString caption = QString::fromUtf8(ApplicationTitle);
+  const QString caption = QString::fromUtf8(window_texts::ApplicationTitle);
   if (Handler()) {
     Handler()(caption, text);
     return;
@@ -21,13 +23,9 @@ void Report(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical)
   box.exec();
 }
 
-}  // namespace
+QString MessageText(std::string_view message) { return QString::fromStdString(window_texts::MessageText(message)); }
 
-QString MessageText(std::string_view utf8Message) {
-  QString text = QString::fromUtf8(utf8Message.data(), static_cast<qsizetype>(utf8Message.size()));
-  if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
-  return text;
-}
+}  // namespace
 
 void Show(const std::exception& error) { Report(MessageText(error.what())); }
 

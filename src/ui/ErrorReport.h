@@ -10,12 +10,6 @@
 
 namespace error_report {
 
-inline constexpr const char* ApplicationTitle = "澄页电子教科书下载";
-
-// The text as the box shows it: a full stop is added when the last
-// character sorts above "." (so "…denied" ends in a stop, "…." or "…)" not).
-QString MessageText(std::string_view utf8Message);
-
 // Shows the report for an exception that left a handler.
 void Show(const std::exception& error);
 void ShowUnknown();

@@ -1,7 +1,5 @@
 #include "GridCells.h"
 
-#include <algorithm>
-
 #include "QtGbk.h"
 
 namespace string_grid_parts {
@@ -42,44 +40,6 @@ void Cells::SetGridColumns(int columns) {
     beginRemoveColumns(QModelIndex(), columns - 1, FColCount - 2);
     FColCount = columns;
     endRemoveColumns();
-  }
-}
-
-const std::string& Cells::Text(int column, int row) const {
-  static const std::string empty;
-  if (column < 0 || row < 0) return empty;
-  if (IsDense(column, row)) {
-    const auto r = static_cast<std::size_t>(row);
-    const auto c = static_cast<std::size_t>(column);
-    if (r < FDense.size() && c < FDense[r].size()) return FDense[r][c];
-    return empty;
-  }
-  const auto it = FFar.find({column, row});
-  return it == FFar.end() ? empty : it->second;
-}
-
-void Cells::SetText(int column, int row, std::string_view text) {
-  if (column < 0 || row < 0) return;
-  if (IsDense(column, row)) {
-    const auto r = static_cast<std::size_t>(row);
-    const auto c = static_cast<std::size_t>(column);
-    if (r >= FDense.size()) {
-      if (text.empty()) return;
-      FDense.resize(r + 1);
-    }
-    auto& cells = FDense[r];
-    if (c >= cells.size()) {
-      if (text.empty()) return;
-      // Rows are filled column by column; room for the usual four at
-      // once saves a reallocation per column.
-      cells.reserve(std::max<std::size_t>(c + 1, kTypicalColumns));
-      cells.resize(c + 1);
-    }
-    cells[c].assign(text);
-  } else if (text.empty()) {
-    FFar.erase({column, row});
-  } else {
-    FFar[{column, row}] = std::string(text);
   }
 }
 

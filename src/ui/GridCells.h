@@ -2,12 +2,10 @@
 // The store of the grid's cell texts, serving as the table's model.
 
 #include <QAbstractTableModel>
-#include <cstddef>
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "grid/CellStore.h"
 
 namespace string_grid_parts {
 
@@ -31,21 +29,15 @@ class Cells final : public QAbstractTableModel {
   void SetGridColumns(int columns);
 
   // GBK. "" for a cell never written or a negative column or row.
-  const std::string& Text(int column, int row) const;
-  void SetText(int column, int row, std::string_view text);
+  const std::string& Text(int column, int row) const { return FTexts.Text(column, row); }
+  void SetText(int column, int row, std::string_view text) { FTexts.SetText(column, row, text); }
 
  private:
-  // The list fills a few thousand rows of four columns; a vector per row
-  // keeps those writes cheap. A stray write far out goes to a map instead of
-  // growing the vectors to match.
-  static bool IsDense(int column, int row) { return column < 64 && row < (1 << 16); }
-  static constexpr std::size_t kTypicalColumns = 4;
   static constexpr int kNewGridCount = 5;  // rows and columns alike
 
   int FRowCount = kNewGridCount;
   int FColCount = kNewGridCount;
-  std::vector<std::vector<std::string>> FDense;
-  std::map<std::pair<int, int>, std::string> FFar;
+  TCellStore FTexts;
 };
 
 }  // namespace string_grid_parts

@@ -113,6 +113,9 @@ void FixedColumnHeader::paintEvent(QPaintEvent* event) {
     if (isSectionHidden(logical)) continue;
     const QRect section(0, sectionViewportPosition(logical), width(), sectionSize(logical));
     FGrid->PaintFixedSection(painter, 0, logical + 1, section);
+    // The framed row's outline goes on over column 0's line into the cells.
+    if (FGrid->FramedRow() == logical + 1)
+      FGrid->PaintRowFrame(painter, section.adjusted(0, 0, 0, -kGridLine), true, false);
   }
 }
 

@@ -18,5 +18,8 @@ QWebEnginePage* TSilentWebPage::createWindow(WebWindowType) {
 void TSilentWebPage::javaScriptAlert(const QUrl&, const QString&) {}
 bool TSilentWebPage::javaScriptConfirm(const QUrl&, const QString&) { return false; }
 bool TSilentWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) { return false; }
-void TSilentWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
+void TSilentWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                              const QString&) {
+  if (OnConsoleMessage) OnConsoleMessage(message);
+}
 QStringList TSilentWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) { return {}; }

@@ -13,6 +13,9 @@ class TSilentWebPage : public QWebEnginePage {
   // Asked for every new window; setting `cancel` refuses it, otherwise the
   // window's page opens in place of this one.
   std::function<void(bool& cancel)> OnNewWindow;
+  // Hears what the page's scripts and the program's own write to the
+  // console; nobody else does.
+  std::function<void(const QString& message)> OnConsoleMessage;
 
  protected:
   QWebEnginePage* createWindow(WebWindowType type) override;

@@ -188,6 +188,37 @@ QRect TStringGrid::CellRect(int column, int row) const {
 
 void TStringGrid::Invalidate() { ScheduleRepaint(); }
 
+void TStringGrid::SetFramedRow(std::optional<int> row) {
+  if (row && *row <= 0) row.reset();
+  if (row == FFramedRow) return;
+  FFramedRow = row;
+  viewport()->update();
+  FColumnHeader->viewport()->update();
+}
+
+void TStringGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!FFramedRow || *FFramedRow >= RowCount() || FCells->columnCount() == 0) return;
+  const int modelRow = *FFramedRow - 1;
+  const int lastColumn = FCells->columnCount() - 1;
+  const int left = columnViewportPosition(0);
+  const QRect cells(left, rowViewportPosition(modelRow),
+                    columnViewportPosition(lastColumn) + columnWidth(lastColumn) - kGridLine - left,
+                    rowHeight(modelRow) - kGridLine);
+  QPainter painter(viewport());
+  PaintRowFrame(painter, cells, false, true);
+}
+
+void TStringGrid::PaintRowFrame(QPainter& painter, const QRect& cells, bool leftSide, bool rightSide) const {
+  // Rows and columns of pixels rather than a pen's lines, which straddle
+  // the cells' edges and at a fractional screen scale reach out of them.
+  const QColor line = palette().color(QPalette::Active, QPalette::Text);
+  painter.fillRect(QRect(cells.left(), cells.top(), cells.width(), 1), line);
+  painter.fillRect(QRect(cells.left(), cells.bottom(), cells.width(), 1), line);
+  if (leftSide) painter.fillRect(QRect(cells.left(), cells.top(), 1, cells.height()), line);
+  if (rightSide) painter.fillRect(QRect(cells.right(), cells.top(), 1, cells.height()), line);
+}
+
 void TStringGrid::keyboardSearch(const QString&) {}
 
 void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state) {

@@ -65,6 +65,11 @@ class TStringGrid : public QTableView {
   // Paints every cell again soon, for an owner whose answers changed.
   void Invalidate();
 
+  // Draws a frame round the cells of `row`, or of no row; the current row
+  // and the selection stay as they are.
+  void SetFramedRow(std::optional<int> row);
+  std::optional<int> FramedRow() const { return FFramedRow; }
+
   // Row numbers never come from keyboard search: a typed letter must not
   // move the current row behind the owner's back.
   void keyboardSearch(const QString& search) override;
@@ -95,6 +100,7 @@ class TStringGrid : public QTableView {
   virtual void DrawCell(QPainter& painter, int column, int row, const QRect& rect, TGridDrawState state);
 
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -112,6 +118,10 @@ class TStringGrid : public QTableView {
   // A fixed cell's whole section: the cell, then its right and bottom grid
   // lines, as the table draws them for the data cells.
   void PaintFixedSection(QPainter& painter, int column, int row, const QRect& section);
+  // The framed row's outline over `cells`, drawn after the grid lines so
+  // that it runs unbroken across them; its left and right sides only where
+  // the row begins and ends.
+  void PaintRowFrame(QPainter& painter, const QRect& cells, bool leftSide, bool rightSide) const;
   void PressInColumnZero(int row);
   // A press of any button anywhere on the grid, fixed cells included, gives
   // it the focus, as a grid's mouse-down does before anything else; also
@@ -130,5 +140,6 @@ class TStringGrid : public QTableView {
   TGlyphBox FGlyphBox;
   int FColumnZeroWidth = 64;
   int FDefaultRowHeight = 24;
+  std::optional<int> FFramedRow;
   bool FRepaintPending = false;
 };

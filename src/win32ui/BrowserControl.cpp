@@ -5,6 +5,8 @@
 #include <mshtml.h>
 #include <oleauto.h>
 
+#include "BrowserEvents.h"
+
 namespace {
 
 // A COM pointer released when it goes.
@@ -198,10 +200,7 @@ class TBrowserControl::TSite final : public IOleClientSite,
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
-    // The last parameter comes first; Cancel is the last of both events'.
-    if ((member == DISPID_NEWWINDOW2 || member == DISPID_NEWWINDOW3) && parameters && parameters->cArgs >= 1 &&
-        parameters->rgvarg[0].vt == (VT_BYREF | VT_BOOL))
-      *parameters->rgvarg[0].pboolVal = VARIANT_TRUE;
+    if (parameters) RefuseNewWindow(member, *parameters);
     return S_OK;
   }
 

@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "WideText.h"
-#include "WindowFonts.h"
+#include "grid/TextRows.h"
 
 namespace drop_down_list {
 
@@ -20,9 +21,24 @@ HWND Create(HWND parent, int id, std::span<const std::string_view> items) {
   return box;
 }
 
+void Fit(HWND box, int itemHeight, int shown, int closedHeight) {
+  SendMessageW(box, CB_SETITEMHEIGHT, 0, itemHeight);
+  SendMessageW(box, CB_SETMINVISIBLE, static_cast<WPARAM>(shown), 0);
+  // Corrected until it fits.
+  auto given = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT closed{};
+    GetWindowRect(box, &closed);
+    const int off = closedHeight - static_cast<int>(closed.bottom - closed.top);
+    if (off == 0) break;
+    given = std::max(1, given + off);
+    SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), given);
+  }
+}
+
 void MeasureItem(MEASUREITEMSTRUCT& item, int itemPixels) { item.itemHeight = static_cast<UINT>(itemPixels); }
 
-void DrawItem(const DRAWITEMSTRUCT& item) {
+void DrawItem(const DRAWITEMSTRUCT& item, const TGlyphInk& ink) {
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   SetBkColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -33,10 +49,10 @@ void DrawItem(const DRAWITEMSTRUCT& item) {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
       SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()))));
-  // The Han characters' box centred in the item, which may be no higher
-  // than the font's characters.
-  const window_fonts::TGlyphBox box = window_fonts::HanGlyphBox(item.hDC);
-  const int baseline = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - box.Height) / 2 + box.Ascent;
+  // The ink centred in the item: in the dropped list an item is a blank
+  // row higher than the ink, which then stays below it.
+  const int baseline =
+      item.rcItem.top + FitTextRow(item.rcItem.bottom - item.rcItem.top, ink.Above, ink.Below, 0).Baseline;
   SetTextAlign(item.hDC, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
   ExtTextOutW(item.hDC, item.rcItem.left + 2, baseline, ETO_CLIPPED, &item.rcItem, text.c_str(),
               static_cast<UINT>(text.size()), nullptr);

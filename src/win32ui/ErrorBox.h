@@ -12,12 +12,6 @@
 
 namespace error_box {
 
-inline constexpr const char* ApplicationTitle = "澄页电子教科书下载";
-
-// The text as the box shows it, UTF-8: a full stop is added when the last
-// character sorts above "." (so "…denied" ends in a stop, "…." or "…)" not).
-std::string MessageText(std::string_view utf8Message);
-
 // The window the boxes belong to; none before it exists.
 void SetOwner(HWND owner);
 

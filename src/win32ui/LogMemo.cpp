@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "window/LogLines.h"
+
 namespace log_lines {
 
 std::wstring InsertLine(std::wstring_view text, int index, std::wstring_view line) {
@@ -12,10 +14,12 @@ std::wstring InsertLine(std::wstring_view text, int index, std::wstring_view lin
   for (std::size_t at = text.find(kBreak); at != std::wstring_view::npos; at = text.find(kBreak, at + kBreak.size()))
     starts.push_back(at + kBreak.size());
   const int lines = static_cast<int>(starts.size());
+  const auto at = LogInsertion(lines, starts.back() < text.size(), index);
   std::wstring result(text);
-  if (index >= 0 && index < lines) {
-    result.insert(starts[static_cast<std::size_t>(index)], std::wstring(line) + std::wstring(kBreak));
-  } else if (index == lines && starts.back() < text.size()) {
+  if (!at) return result;
+  if (*at < lines) {
+    result.insert(starts[static_cast<std::size_t>(*at)], std::wstring(line) + std::wstring(kBreak));
+  } else {
     result += kBreak;
     result += line;
   }

@@ -2,12 +2,9 @@
 
 #include <wincodec.h>
 
-#include "ErrorBox.h"
-
 namespace {
 
 constexpr const wchar_t* kPreviewClassName = L"ChengyePagePreview";
-constexpr UINT kPreviewLoadMessage = WM_APP + 1;
 
 template <typename T>
 struct TComRelease {
@@ -26,7 +23,7 @@ struct TComRelease {
 
 TPagePreview::~TPagePreview() = default;
 
-void TPagePreview::Create(HWND parent, int id, const RECT& bounds, TFetchImage fetch) {
+void TPagePreview::Create(HWND parent, int id, const RECT& bounds) {
   static const bool registered = [] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof(type);
@@ -38,9 +35,8 @@ void TPagePreview::Create(HWND parent, int id, const RECT& bounds, TFetchImage f
     return RegisterClassExW(&type) != 0;
   }();
   (void)registered;
-  fetch_ = std::move(fetch);
-  window_ = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
-                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+  window_ = CreateWindowExW(0, kPreviewClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                            bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   RECT client{};
@@ -57,8 +53,13 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
     EndPaint(window, &paint);
     return 0;
   }
-  if (preview && message == kPreviewLoadMessage) {
-    error_box::Guard([preview] { preview->Load(); });
+  if (preview && message == WM_LBUTTONDOWN) {
+    SetFocus(window);
+    return 0;
+  }
+  if (preview && (message == WM_SETFOCUS || message == WM_KILLFOCUS)) {
+    // The pane is in the window's tab cycle: it shows when it has the focus.
+    InvalidateRect(window, nullptr, FALSE);
     return 0;
   }
   if (preview && message == WM_SIZE) {
@@ -71,32 +72,37 @@ LRESULT CALLBACK TPagePreview::Procedure(HWND window, UINT message, WPARAM wPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TPagePreview::ShowPage(const std::wstring& document, const std::string& url) {
-  if (hasBrowser_ && browser_.WriteDocument(document)) {
-    browser_.Show(true);
-    return;
+bool TPagePreview::WriteDocument(const std::wstring& document) {
+  failure_.clear();
+  if (!hasBrowser_ || !browser_.WriteDocument(document)) {
+    if (hasBrowser_) browser_.Show(false);
+    return false;
   }
-  if (hasBrowser_) browser_.Show(false);
-  wanted_ = url;
-  ++asked_;
-  PostMessageW(window_, kPreviewLoadMessage, 0, 0);
+  browser_.Show(true);
+  return true;
 }
 
-void TPagePreview::Load() {
-  // Several asks before the first load starts need one fetch, of the last.
-  if (started_ == asked_) return;
-  const unsigned mine = started_ = asked_;
-  const std::string url = wanted_;
-  const std::optional<std::string> bytes = fetch_ ? fetch_(url) : std::nullopt;
-  if (mine != asked_) return;  // a later page is on its way
-  if (!bytes || !Decode(*bytes)) {
+bool TPagePreview::ShowImage(std::string_view bytes) {
+  failure_.clear();
+  const bool shown = !bytes.empty() && Decode(bytes);
+  if (!shown) {
     width_ = height_ = 0;
     pixels_.clear();
   }
   InvalidateRect(window_, nullptr, TRUE);
+  return shown;
 }
 
-bool TPagePreview::Decode(const std::string& bytes) {
+void TPagePreview::ShowFailure(const std::wstring& text, HFONT font) {
+  if (hasBrowser_) browser_.Show(false);
+  width_ = height_ = 0;
+  pixels_.clear();
+  failure_ = text;
+  failureFont_ = font;
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+bool TPagePreview::Decode(std::string_view bytes) {
   TComRelease<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
     return false;
@@ -128,6 +134,25 @@ void TPagePreview::Paint(HDC dc) {
   RECT client{};
   GetClientRect(window_, &client);
   FillRect(dc, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  PaintPage(dc, client);
+  if (GetFocus() == window_) {
+    RECT inside = client;
+    InflateRect(&inside, -1, -1);
+    DrawFocusRect(dc, &inside);
+  }
+}
+
+void TPagePreview::PaintPage(HDC dc, const RECT& client) {
+  if (!failure_.empty()) {
+    const HGDIOBJ before = SelectObject(dc, failureFont_ ? failureFont_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT area = client;
+    DrawTextW(dc, failure_.c_str(), static_cast<int>(failure_.size()), &area,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, before);
+    return;
+  }
   if (pixels_.empty() || client.bottom <= 0) return;
   // As tall as the pane, as wide as the image's proportions make it.
   const int shownHeight = client.bottom;

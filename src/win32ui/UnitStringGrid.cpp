@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
+#include "BufferedPaint.h"
+#include "GridScrollBars.h"
 #include "WideText.h"
 #include "WindowFonts.h"
 
 namespace {
 
 constexpr const wchar_t* kGridClassName = L"ChengyeStringGrid";
-constexpr int kGridLine = 1;
+constexpr int kGridLine = TGridGeometry::GridLine;
 constexpr int kDefaultColWidth = 64;
-// How near a header line a press starts widening its column.
-constexpr int kSizingReach = 3;
 constexpr int kWheelRows = 3;
 
 COLORREF Ref(TRgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
@@ -61,19 +61,11 @@ LRESULT CALLBACK TStringGrid::Procedure(HWND window, UINT message, WPARAM wParam
   return grid->Respond(message, wParam, lParam);
 }
 
-std::string TStringGrid::Cells(int column, int row) const {
-  if (row < 0 || column < 0 || row >= static_cast<int>(cells_.size())) return {};
-  const auto& texts = cells_[static_cast<std::size_t>(row)];
-  if (column >= static_cast<int>(texts.size())) return {};
-  return texts[static_cast<std::size_t>(column)];
-}
+std::string TStringGrid::Cells(int column, int row) const { return cells_.Text(column, row); }
 
 void TStringGrid::SetCells(int column, int row, std::string_view gbk) {
   if (row < 0 || column < 0) return;
-  if (row >= static_cast<int>(cells_.size())) cells_.resize(static_cast<std::size_t>(row) + 1);
-  auto& texts = cells_[static_cast<std::size_t>(row)];
-  if (column >= static_cast<int>(texts.size())) texts.resize(static_cast<std::size_t>(column) + 1);
-  texts[static_cast<std::size_t>(column)] = gbk;
+  cells_.SetText(column, row, gbk);
   // A list fill writes thousands of cells in a row: the window paints them
   // all at its next paint.
   if (window_ && column < ColCount() && row < rowCount_) InvalidateRect(window_, nullptr, FALSE);
@@ -137,30 +129,39 @@ void TStringGrid::SetFont(HFONT font) {
   if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-int TStringGrid::ColumnLeft(int column) const {
-  int x = 0;
-  for (int c = 0; c < column; ++c) x += ColWidth(c) + kGridLine;
-  return column == 0 ? 0 : x - leftOffset_;
+void TStringGrid::SetDpi(int dpi) {
+  dpi_ = dpi;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-int TStringGrid::RowTop(int row) const {
-  if (row == 0) return 0;
-  return (rowHeight_ + kGridLine) * (1 + row - topRow_);
+void TStringGrid::SetMarkedRow(int row) {
+  markedRow_ = row;
+  if (!window_) return;
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
 }
 
-int TStringGrid::VisibleDataRows() const {
+TGridGeometry TStringGrid::Geometry() const {
   RECT client{};
-  GetClientRect(window_, &client);
-  const int pitch = rowHeight_ + kGridLine;
-  return std::max(1, static_cast<int>(client.bottom - pitch) / pitch);
+  if (window_) GetClientRect(window_, &client);
+  return {colWidths_,
+          rowHeight_,
+          rowCount_,
+          topRow_,
+          leftOffset_,
+          static_cast<int>(client.right),
+          static_cast<int>(client.bottom)};
 }
+
+int TStringGrid::VisibleDataRows() const { return Geometry().VisibleDataRows(); }
 
 RECT TStringGrid::CellRect(int column, int row) const {
   RECT none{};
   if (column < 0 || row < 0 || column >= ColCount() || row >= rowCount_) return none;
-  if (row > 0 && (row < topRow_ || row >= topRow_ + VisibleDataRows() + 1)) return none;
-  const int left = ColumnLeft(column);
-  const int top = RowTop(row);
+  const TGridGeometry geometry = Geometry();
+  if (row > 0 && (row < topRow_ || row >= topRow_ + geometry.VisibleDataRows() + 1)) return none;
+  const int left = geometry.ColumnLeft(column);
+  const int top = geometry.RowTop(row);
   RECT client{};
   GetClientRect(window_, &client);
   RECT rect{left, top, left + ColWidth(column), top + rowHeight_};
@@ -169,41 +170,7 @@ RECT TStringGrid::CellRect(int column, int row) const {
   return rect;
 }
 
-POINT TStringGrid::CellAt(int x, int y) const {
-  POINT cell{-1, -1};
-  const int pitch = rowHeight_ + kGridLine;
-  if (y >= 0) {
-    const int row = y < pitch ? 0 : topRow_ + (y - pitch) / pitch;
-    if (row < rowCount_) cell.y = row;
-  }
-  for (int c = 0; c < ColCount(); ++c) {
-    const int left = ColumnLeft(c);
-    // The scrolled columns pass under the fixed one.
-    if (c > 0 && x < ColWidth(0) + kGridLine) break;
-    if (x >= left && x < left + ColWidth(c) + kGridLine) {
-      cell.x = c;
-      break;
-    }
-  }
-  if (cell.x < 0 || cell.y < 0) return {-1, -1};
-  return cell;
-}
-
-int TStringGrid::RowAt(int y) const {
-  const int pitch = rowHeight_ + kGridLine;
-  if (y < 0) return -1;
-  const int row = y < pitch ? 0 : topRow_ + (y - pitch) / pitch;
-  return row < rowCount_ ? row : -1;
-}
-
-int TStringGrid::SizingColumnAt(int x, int y) const {
-  if (y < 0 || y >= rowHeight_ + kGridLine) return -1;
-  for (int c = 0; c < ColCount(); ++c) {
-    const int line = ColumnLeft(c) + ColWidth(c);
-    if (x >= line - kSizingReach && x <= line + kSizingReach) return c;
-  }
-  return -1;
-}
+int TStringGrid::RowAt(int y) const { return Geometry().RowAt(y); }
 
 TCellLookSettings TStringGrid::LookSettings() const {
   TCellLookSettings settings;
@@ -233,6 +200,7 @@ void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridD
   GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
   cell.TextWidth = extent.cx;
   cell.GlyphAscent = glyphAscent_;
+  cell.Dpi = dpi_;
   cell.Colors.WindowText = FromRef(GetSysColor(COLOR_WINDOWTEXT));
   cell.Colors.Base = FromRef(GetSysColor(COLOR_WINDOW));
   cell.Colors.Highlight = FromRef(GetSysColor(COLOR_HIGHLIGHT));
@@ -260,15 +228,16 @@ void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridD
 void TStringGrid::Paint(HDC dc, const RECT& area) {
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+  const TGridGeometry geometry = Geometry();
   const int fixedRight = ColWidth(0) + kGridLine;
-  const int lastRow = std::min(rowCount_ - 1, topRow_ + VisibleDataRows());
+  const int lastRow = std::min(rowCount_ - 1, topRow_ + geometry.VisibleDataRows());
   const bool focused = GetFocus() == window_;
   HPEN pen = CreatePen(PS_SOLID, 1, kLineColor);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   auto paintRow = [&](int row) {
-    const int top = RowTop(row);
+    const int top = geometry.RowTop(row);
     for (int column = 0; column < ColCount(); ++column) {
-      const int left = ColumnLeft(column);
+      const int left = geometry.ColumnLeft(column);
       const int right = left + ColWidth(column);
       if (right + kGridLine <= area.left || left >= area.right) continue;
       const HRGN clip = CreateRectRgn(column == 0 ? 0 : fixedRight, area.top, area.right, area.bottom);
@@ -292,6 +261,22 @@ void TStringGrid::Paint(HDC dc, const RECT& area) {
   for (int row = topRow_; row <= lastRow; ++row) paintRow(row);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
+  PaintMarkedRow(dc, geometry);
+}
+
+void TStringGrid::PaintMarkedRow(HDC dc, const TGridGeometry& geometry) {
+  if (markedRow_ < topRow_ || markedRow_ > topRow_ + geometry.VisibleDataRows() || markedRow_ >= rowCount_) return;
+  // Over the grid's lines round the row's data cells, in the highlight's
+  // colour, as wide as the density makes a line.
+  const int width = std::max(1, MulDiv(2, dpi_, 96));
+  const int top = geometry.RowTop(markedRow_) - 1;
+  const RECT frame{geometry.ColWidth(0) + 1, top, geometry.ColumnLeft(ColCount() - 1) + ColWidth(ColCount() - 1) + 1,
+                   top + rowHeight_ + 2};
+  const HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
+  for (int i = 0; i < width; ++i) {
+    const RECT ring{frame.left + i, frame.top + i, frame.right - i, frame.bottom - i};
+    FrameRect(dc, &ring, brush);
+  }
 }
 
 void TStringGrid::ShowRow(int row) {
@@ -307,40 +292,42 @@ void TStringGrid::MoveRowByUser(int row) {
   if (rowCount_ <= 1 || row == row_) return;
   row_ = row;
   // The current row stays in sight.
-  const int shown = VisibleDataRows();
-  int top = topRow_;
-  if (row < top) top = row;
-  if (row >= top + shown) top = row - shown + 1;
-  ScrollTo(top, leftOffset_);
+  ShowRow(row);
   InvalidateRect(window_, nullptr, FALSE);
   if (OnClick) OnClick();
 }
 
 void TStringGrid::MouseDown(int x, int y) {
   SetFocus(window_);
-  sizing_ = SizingColumnAt(x, y);
+  const TGridGeometry geometry = Geometry();
+  sizing_ = geometry.SizingColumnAt(x, y);
   if (sizing_ >= 0) {
     sizingFrom_ = x - ColWidth(sizing_);
     SetCapture(window_);
     return;
   }
-  const POINT cell = CellAt(x, y);
-  if (cell.x == 0 && cell.y > 0 && OnSetCallChecked) {
-    OnSetCallChecked(cell.y);
-    // The owner's answer may have changed for any row.
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
-  }
-  if (cell.x < 1 || cell.y < 1) return;
+  PressOnBox(x, y);
+  const TGridPoint cell = geometry.CellAt(x, y);
+  if (cell.Column < 1 || cell.Row < 1) return;
   picking_ = true;
   SetCapture(window_);
-  const bool moved = cell.y != row_;
+  const bool moved = cell.Row != row_;
   if (moved) {
-    MoveRowByUser(cell.y);
+    MoveRowByUser(cell.Row);
   } else if (OnClick) {
     // A press on the current row raises the click all the same.
     OnClick();
   }
+}
+
+bool TStringGrid::PressOnBox(int x, int y) {
+  const TGridPoint cell = Geometry().CellAt(x, y);
+  if (cell.Column != 0 || cell.Row < 1 || !OnSetCallChecked) return false;
+  OnSetCallChecked(cell.Row);
+  // The owner's answer may have changed for any row.
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  return true;
 }
 
 void TStringGrid::MouseMove(int x, int y) {
@@ -349,11 +336,11 @@ void TStringGrid::MouseMove(int x, int y) {
     return;
   }
   if (!picking_) {
-    SetCursor(LoadCursorW(nullptr, SizingColumnAt(x, y) >= 0 ? IDC_SIZEWE : IDC_ARROW));
+    SetCursor(LoadCursorW(nullptr, Geometry().SizingColumnAt(x, y) >= 0 ? IDC_SIZEWE : IDC_ARROW));
     return;
   }
-  const POINT cell = CellAt(std::max(x, ColWidth(0) + kGridLine), y);
-  if (cell.y >= 1) MoveRowByUser(cell.y);
+  const TGridPoint cell = Geometry().CellAt(std::max(x, ColWidth(0) + kGridLine), y);
+  if (cell.Row >= 1) MoveRowByUser(cell.Row);
 }
 
 void TStringGrid::KeyDown(WPARAM key) {
@@ -373,13 +360,9 @@ void TStringGrid::KeyDown(WPARAM key) {
 
 void TStringGrid::ScrollTo(int topRow, int leftOffset) {
   if (!window_) return;
-  const int rows = std::max(1, rowCount_ - VisibleDataRows());
-  topRow = std::clamp(topRow, 1, rows);
-  RECT client{};
-  GetClientRect(window_, &client);
-  int total = 0;
-  for (int c = 0; c < ColCount(); ++c) total += ColWidth(c) + kGridLine;
-  leftOffset = std::clamp(leftOffset, 0, std::max(0, total - static_cast<int>(client.right)));
+  const TGridGeometry geometry = Geometry();
+  topRow = geometry.ClampedTopRow(topRow);
+  leftOffset = geometry.ClampedLeftOffset(leftOffset);
   if (topRow == topRow_ && leftOffset == leftOffset_) return;
   topRow_ = topRow;
   leftOffset_ = leftOffset;
@@ -388,48 +371,15 @@ void TStringGrid::ScrollTo(int topRow, int leftOffset) {
 }
 
 void TStringGrid::UpdateScrollBars() {
-  if (!window_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  SCROLLINFO vertical{};
-  vertical.cbSize = sizeof(vertical);
-  vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  vertical.nMin = 1;
-  vertical.nMax = std::max(1, rowCount_ - 1);
-  vertical.nPage = static_cast<UINT>(VisibleDataRows());
-  vertical.nPos = topRow_;
-  SetScrollInfo(window_, SB_VERT, &vertical, TRUE);
-  int total = 0;
-  for (int c = 0; c < ColCount(); ++c) total += ColWidth(c) + kGridLine;
-  SCROLLINFO horizontal{};
-  horizontal.cbSize = sizeof(horizontal);
-  horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  horizontal.nMin = 0;
-  horizontal.nMax = total - 1;
-  horizontal.nPage = static_cast<UINT>(std::max(0L, client.right));
-  horizontal.nPos = leftOffset_;
-  SetScrollInfo(window_, SB_HORZ, &horizontal, TRUE);
+  if (window_) ShowScrollBars(window_, Geometry());
 }
 
 LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC screen = BeginPaint(window_, &paint);
-      RECT client{};
-      GetClientRect(window_, &client);
+    case WM_PAINT:
       // Drawn aside and shown at once, so a list fill does not flicker.
-      HDC aside = CreateCompatibleDC(screen);
-      HBITMAP canvas = CreateCompatibleBitmap(screen, std::max(1L, client.right), std::max(1L, client.bottom));
-      HGDIOBJ before = SelectObject(aside, canvas);
-      Paint(aside, client);
-      BitBlt(screen, 0, 0, client.right, client.bottom, aside, 0, 0, SRCCOPY);
-      SelectObject(aside, before);
-      DeleteObject(canvas);
-      DeleteDC(aside);
-      EndPaint(window_, &paint);
+      PaintBuffered(window_, [this](HDC dc, const RECT& client) { Paint(dc, client); });
       return 0;
-    }
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
       UpdateScrollBars();
@@ -439,7 +389,12 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: SetFocus(window_); return 0;
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+      SetFocus(window_);
+      PressOnBox(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
     case WM_MOUSEMOVE: MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
@@ -455,6 +410,13 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
         const RECT current = CellRect(1, row_);
         screen = {current.left + 10, current.bottom};
         ClientToScreen(window_, &screen);
+      } else {
+        // Only the data cells have a menu: a press on column 0 ticks, and
+        // the header row is the columns' own.
+        POINT inGrid = screen;
+        ScreenToClient(window_, &inGrid);
+        const TGridPoint cell = Geometry().CellAt(inGrid.x, inGrid.y);
+        if (cell.Column < 1 || cell.Row < 1) return 0;
       }
       if (OnContextMenu) OnContextMenu(screen);
       return 0;
@@ -474,21 +436,7 @@ LRESULT TStringGrid::Respond(UINT message, WPARAM wParam, LPARAM lParam) {
       info.cbSize = sizeof(info);
       info.fMask = SIF_ALL;
       GetScrollInfo(window_, vertical ? SB_VERT : SB_HORZ, &info);
-      int position = info.nPos;
-      const int line = vertical ? 1 : ColWidth(1);
-      const int page = static_cast<int>(info.nPage);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: position -= line; break;
-        case SB_LINEDOWN: position += line; break;
-        case SB_PAGEUP: position -= page; break;
-        case SB_PAGEDOWN: position += page; break;
-        case SB_TOP: position = info.nMin; break;
-        case SB_BOTTOM: position = info.nMax; break;
-        // The list follows the scroll box while it is dragged.
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: position = info.nTrackPos; break;
-        default: break;
-      }
+      const int position = ScrolledPosition(info, LOWORD(wParam), vertical ? 1 : ColWidth(1));
       if (vertical)
         ScrollTo(position, leftOffset_);
       else

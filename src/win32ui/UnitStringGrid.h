@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "GridGeometry.h"
+#include "grid/CellStore.h"
 #include "grid/GridCellLook.h"
 
 class TStringGrid {
@@ -54,6 +56,12 @@ class TStringGrid {
   // Not owned; every cell's text is drawn in it, colour codes in its bold
   // form.
   void SetFont(HFONT font);
+  // The screen's density, by which the check boxes and the text's place
+  // scale.
+  void SetDpi(int dpi);
+  // A frame round the data cells of `row` (none for 0), for a row that
+  // commands are about to act on.
+  void SetMarkedRow(int row);
 
   // The rectangle DrawCell gets for a cell, in the grid's client pixels;
   // empty when the cell is not on screen.
@@ -67,8 +75,8 @@ class TStringGrid {
   // A data row's own text colour (a mark of the owner's); none keeps the
   // grid's.
   std::function<std::optional<TRgb>(int aRow)> OnGetRowTextColor;
-  // The context menu asked for at a point of the screen (the right button,
-  // or the keyboard's menu key).
+  // The context menu asked for at a point of the screen: the right button
+  // on a data cell, or the keyboard's menu key (at the current row).
   std::function<void(POINT screen)> OnContextMenu;
 
   // The row under a client y; -1 outside the rows.
@@ -91,24 +99,24 @@ class TStringGrid {
   TCellLookSettings LookSettings() const;
 
   void MouseDown(int x, int y);
+  // Any button's press on column 0 of a data row ticks it; true when it did.
+  bool PressOnBox(int x, int y);
+  void PaintMarkedRow(HDC dc, const TGridGeometry& geometry);
   void MouseMove(int x, int y);
   void KeyDown(WPARAM key);
   void MoveRowByUser(int row);
   void ScrollTo(int topRow, int leftOffset);
   void UpdateScrollBars();
   int VisibleDataRows() const;
-  // Column and row under a point of the client area; -1 outside the cells.
-  POINT CellAt(int x, int y) const;
-  // The column whose right grid line lies under x in the header row, or -1.
-  int SizingColumnAt(int x, int y) const;
-  int ColumnLeft(int column) const;
-  int RowTop(int row) const;
+  TGridGeometry Geometry() const;
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   HFONT bold_ = nullptr;
   int glyphAscent_ = 0;
-  std::vector<std::vector<std::string>> cells_;  // [row][column]
+  int dpi_ = 96;
+  int markedRow_ = 0;
+  TCellStore cells_;
   std::vector<int> colWidths_{64};
   int rowCount_ = 1;
   int rowHeight_ = 24;

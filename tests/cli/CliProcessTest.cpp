@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/BookServer.h"
 #include "support/BooksFixture.h"
 #include "support/ChildProcess.h"
 #include "support/SampleService.h"
@@ -192,6 +193,101 @@ TEST(BooksFolder, ThatCannotBeMadeIsNamed) {
                            "路径中有一项不是文件夹\n");
 }
 
+class FullOutput : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Standard output on a full device: the output is short, which the run
+// says on standard error, in the status too. (A reader that goes is quiet:
+// AClosedOutputEndsTheRunQuietly.)
+TEST_P(FullOutput, SaysSoAndFails) {
+  const ProgramFolder folder(FiveBooks());
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                   (folder.Path() / "chengye-textbooks-cli").string()};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  ChildProcess cli("/bin/sh", args);
+  ASSERT_EQ(cli.Wait(30s), 1) << cli.Err();
+  EXPECT_EQ(cli.Err().substr(cli.Err().rfind("chengye-textbooks-cli: ")),
+            "chengye-textbooks-cli: 无法写入标准输出，输出不完整\n")
+      << cli.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullOutput,
+                         ::testing::Values(std::vector<std::string>{"list"}, std::vector<std::string>{"list", "--json"},
+                                           std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{"download", "1", "--dry-run"}));
+
+struct FullDiskCase {
+  const char* name;
+  int books;
+  std::size_t bookMb;
+  int diskMb;
+  int arrive;
+  const char* missing;  // what the others lack, as the summary says it
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// Books of known length side by side onto a disk that has room for only
+// some of them (a small tmpfs over the books folder, in a mount namespace
+// of the program's own): those that fit arrive whole, each of the others
+// says how much room it lacks and leaves no bytes behind.
+TEST_P(FullDisk, StillYieldsWholeBooks) {
+  const FullDiskCase& c = GetParam();
+  TempDir dir;
+  BookServer server(dir / "ca.pem", Pdf(c.bookMb << 20));
+  server.AnswerTogether(c.books);  // all of them on their way at once
+  const std::string url = server.Url("assets_document");
+  WriteFileBytes(dir / "service.env",
+                 "HOST=" + url.substr(8, url.find('/', 8) - 8) + "\nCA_BUNDLE=" + (dir / "ca.pem").string() + "\n");
+  std::vector<FixtureBook> books;
+  std::vector<std::string> args = {"download", "--jobs", "3"};
+  for (int k = 1; k <= c.books; ++k) {
+    books.push_back({"课本" + std::to_string(k), "人教版", "id-" + std::to_string(k)});
+    args.push_back(std::to_string(k));
+  }
+  const ProgramFolder folder(books, dir / "service.env");
+  std::filesystem::create_directories(folder.Book(""));
+  WriteFileBytes(dir / "book.pdf", server.Book());
+  // What the books folder held, read before the namespace and its disk go.
+  const std::string script =
+      "folder=$1 book=$2 listing=$3; shift 3\n"
+      "mount -t tmpfs -o size=" +
+      std::to_string(c.diskMb) +
+      "m none \"$folder/assets\" || exit 99\n"
+      "\"$folder/chengye-textbooks-cli\" \"$@\"; status=$?\n"
+      "cd \"$folder/assets\" && for f in *; do\n"
+      "  if cmp -s \"$f\" \"$book\"; then echo \"$f whole\"; elif [ -e \"$f\" ]; then echo \"$f\"; fi\n"
+      "done >\"$listing\"\n"
+      "exit $status\n";
+  std::vector<std::string> shell = {
+      "-rm", "sh", "-c", script, "sh", folder.Path().string(), (dir / "book.pdf").string(), (dir / "listing").string()};
+  shell.insert(shell.end(), args.begin(), args.end());
+  ChildProcess cli("/usr/bin/unshare", shell);
+  ASSERT_EQ(cli.Wait(60s), 1) << cli.Out() << cli.Err();
+
+  std::vector<std::string> whole;
+  for (const std::string& line : Lines(ReadFileBytes(dir / "listing"))) {
+    EXPECT_TRUE(line.ends_with(".pdf whole")) << "left in the folder: " << line;
+    whole.push_back(line);
+  }
+  EXPECT_EQ(whole.size(), static_cast<std::size_t>(c.arrive)) << cli.Err();
+  const int held = c.books - c.arrive;
+  EXPECT_TRUE(
+      Has(cli.Err(), "完成 " + std::to_string(c.arrive) + " 本，跳过 0 本，失败 " + std::to_string(held) + " 本"))
+      << cli.Err();
+  std::size_t said = 0;
+  for (std::size_t at = 0;
+       (at = cli.Err().find(std::string("：磁盘空间不足：还需 ") + c.missing + " MB\n", at)) != std::string::npos; ++at)
+    ++said;
+  EXPECT_EQ(said, static_cast<std::size_t>(held)) << cli.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,
+                         ::testing::Values(FullDiskCase{"TwoBooksRoomForOne", 2, 20, 30, 1, "10.0"},
+                                           FullDiskCase{"ThreeBooksRoomForTwo", 3, 10, 25, 2, "5.0"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // The sample service in a folder of its own, on whatever loopback ports are
 // free, for the tests of one process.
 class DemoService {
@@ -295,9 +391,11 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
                              service_->ServiceFile());
   std::filesystem::create_directories(folder.Book(""));
   WriteFileBytes(folder.Book("数学九年级上册_人教版.pdf"), "downloaded before");
-  // Book 5's file from before a second book of its title and edition came.
+  // Book 5's file from before a second book of its title and edition came:
+  // whole, as a download leaves a book.
   const auto former = folder.Book("数学八年级下册_人教版.pdf");
-  WriteFileBytes(former, "book 5 from before");
+  const std::string book5 = Pdf(20000);
+  WriteFileBytes(former, book5);
   const std::string origin = "https://" + files.host + "/edu_product/esp/assets_document/book-5.pkg/pdf.pdf";
   ASSERT_EQ(::setxattr(former.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
   const std::vector<std::string> filter = {"download", "--stage", "初中", "--subject", "数学"};
@@ -342,7 +440,7 @@ TEST_F(WithService, DownloadsAFilteredSetWhateverHappensOnTheWay) {
               ReadFileBytes(service_->Www("edu_product/esp/assets/" + html + ".pkg/pdf.pdf")));
   EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版[size-999].pdf")) ==
               ReadFileBytes(service_->Www("edu_product/esp/assets_document/size-9999.pkg/pdf.pdf")));
-  EXPECT_EQ(ReadFileBytes(folder.Book("数学八年级下册_人教版[book-5].pdf")), "book 5 from before");
+  EXPECT_TRUE(ReadFileBytes(folder.Book("数学八年级下册_人教版[book-5].pdf")) == book5);
   EXPECT_EQ(ReadFileBytes(folder.Book("数学九年级上册_人教版.pdf")), "downloaded before");
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"assets", "assets/数学七年级上册_人教版.pdf", "assets/数学七年级下册_人教版.pdf",

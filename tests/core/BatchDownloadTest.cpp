@@ -9,7 +9,6 @@
 #include "download/PartialFile.h"
 #include "support/BatchFixture.h"
 #include "support/BookServer.h"
-#include "support/Gbk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -134,8 +133,8 @@ TEST_F(BatchDownloadTest, NoTimerWaitsAfterTheLastBook) {
 
 // A batch's progress from its books' reports: books ended of those to
 // fetch, and bytes over the books whose length is known, a book that
-// failed leaving the sum; the bytes received in the batch, a book that
-// continues its partial file counting only what it gains.
+// failed leaving the sum; the bytes received in the batch, from each
+// book's own count of what it received (a resumed book's file holds more).
 struct TallyCase {
   const char* name;
   std::vector<std::pair<std::size_t, download::TDownloadProgress>> progress;
@@ -159,26 +158,32 @@ TEST_P(BatchTally, SumsTheBooksReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchTally,
-    ::testing::Values(
-        TallyCase{"Nothing", {}, {}, {0, 3, 0, 0}},
-        TallyCase{"LengthsKnown", {{0, {100, 400}}, {1, {50, 600}}}, {}, {0, 3, 150, 1000, 150}},
-        TallyCase{"UnknownLengthLeftOut", {{0, {100, 400}}, {1, {50, std::nullopt}}}, {}, {0, 3, 100, 400, 150}},
-        TallyCase{
-            "ArrivedCountsWhole", {{0, {390, 400}}, {1, {50, 600}}}, {{0, TDownloadEnd::Done}}, {1, 3, 450, 1000, 440}},
-        TallyCase{"FailedLeavesTheSum",
-                  {{0, {100, 400}}, {1, {50, 600}}},
-                  {{1, TDownloadEnd::Failed}},
-                  {1, 3, 100, 400, 150}},
-        TallyCase{"ProgressAfterTheEndIgnored",
-                  {{0, {400, 400}}},
-                  {{0, TDownloadEnd::Done}, {2, TDownloadEnd::Cancelled}},
-                  {2, 3, 400, 400, 400}},
-        TallyCase{
-            "ResumedCountsWhatItGains", {{0, {60000, 100000}}, {0, {68192, 100000}}}, {}, {0, 3, 68192, 100000, 8192}},
-        TallyCase{"SentAgainFromItsStart",
-                  {{0, {5000, 100000}}, {0, {9000, 100000}}, {0, {3000, 100000}}},
-                  {},
-                  {0, 3, 3000, 100000, 12000}}),
+    ::testing::Values(TallyCase{"Nothing", {}, {}, {0, 3, 0, 0}},
+                      TallyCase{"LengthsKnown", {{0, {100, 400, 100}}, {1, {50, 600, 50}}}, {}, {0, 3, 150, 1000, 150}},
+                      TallyCase{"UnknownLengthLeftOut",
+                                {{0, {100, 400, 100}}, {1, {50, std::nullopt, 50}}},
+                                {},
+                                {0, 3, 100, 400, 150}},
+                      TallyCase{"ArrivedCountsWhole",
+                                {{0, {390, 400, 390}}, {1, {50, 600, 50}}},
+                                {{0, TDownloadEnd::Done}},
+                                {1, 3, 450, 1000, 440}},
+                      TallyCase{"FailedLeavesTheSum",
+                                {{0, {100, 400, 100}}, {1, {50, 600, 50}}},
+                                {{1, TDownloadEnd::Failed}},
+                                {1, 3, 100, 400, 150}},
+                      TallyCase{"ProgressAfterTheEndIgnored",
+                                {{0, {400, 400, 400}}},
+                                {{0, TDownloadEnd::Done}, {2, TDownloadEnd::Cancelled}},
+                                {2, 3, 400, 400, 400}},
+                      TallyCase{"ResumedCountsWhatItReceived",
+                                {{0, {68192, 100000, 8192}}, {0, {90000, 100000, 30000}}},
+                                {},
+                                {0, 3, 90000, 100000, 30000}},
+                      TallyCase{"SentAgainFromItsStart",
+                                {{0, {5000, 100000, 5000}}, {0, {9000, 100000, 9000}}, {0, {3000, 100000, 12000}}},
+                                {},
+                                {0, 3, 3000, 100000, 12000}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The rate over the last seconds and the time the rest takes at it, books
@@ -187,13 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BatchTallyRate, TellsTheRateAndTheTimeLeftWhileBooksRemain) {
   const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
   download::TBatchTally tally(3);
-  tally.Progress(0, {1000, 4000});
-  tally.Progress(1, {1000, 2000});
+  tally.Progress(0, {1000, 4000, 1000});
+  tally.Progress(1, {1000, 2000, 1000});
   tally.Sample(t0);
   EXPECT_EQ(tally.Now().BytesPerSecond, std::nullopt) << "one sample is no rate";
   EXPECT_EQ(tally.Now().SecondsLeft, std::nullopt);
-  tally.Progress(0, {3000, 4000});
-  tally.Progress(1, {2000, 2000});
+  tally.Progress(0, {3000, 4000, 3000});
+  tally.Progress(1, {2000, 2000, 2000});
   tally.Sample(t0 + 1s);
   const download::TBatchProgress now = tally.Now();
   EXPECT_EQ(now.Received, 5000u);
@@ -208,27 +213,32 @@ TEST(BatchTallyRate, TellsTheRateAndTheTimeLeftWhileBooksRemain) {
   EXPECT_EQ(tally.Now().SecondsLeft, std::nullopt);
 }
 
-// A window that asks for the size panel gets it as the batch goes: before a
-// second sample there is no rate, and once every book has ended only the
-// bytes stay.
-TEST(BatchWatch, ShowsTheSizePanelToAWindowThatAsks) {
-  std::vector<std::string> sizes;
+// A window that watches the batch's progress hears it at each tick and
+// each book's end: before a second sample there is no rate, and once every
+// book has ended only the bytes stay.
+TEST(BatchWatch, TellsTheProgressAtEachTickAndEnd) {
+  std::vector<download::TBatchProgress> heard;
   download::TBatchWatch watch(2, nullptr, nullptr);
-  watch.ShowSize(G("，"), [&](std::string_view size) { sizes.emplace_back(size); });
+  watch.WatchProgress([&](const download::TBatchProgress& progress) { heard.push_back(progress); });
   watch.Started(0);
-  watch.Progress(0, {5000, 100000});
+  watch.Progress(0, {5000, 100000, 5000});
   watch.Tick();
-  ASSERT_FALSE(sizes.empty());
-  EXPECT_EQ(sizes.back(), G("大小 5，000"));
-  watch.Progress(0, {100000, 100000});
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard.back().Received, 5000u);
+  EXPECT_EQ(heard.back().BytesPerSecond, std::nullopt);
+  watch.Progress(0, {100000, 100000, 100000});
   download::TDownloadOutcome outcome;
   outcome.End = TDownloadEnd::Done;
   watch.Ended(0, outcome);
   watch.Started(1);
-  watch.Progress(1, {8000, 100000});
+  watch.Progress(1, {8000, 100000, 8000});
   outcome.End = TDownloadEnd::Failed;
   watch.Ended(1, outcome);
-  EXPECT_EQ(sizes.back(), G("大小 108，000"));
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard.back().Received, 108000u);
+  EXPECT_EQ(heard.back().Ended, 2u);
+  EXPECT_EQ(heard.back().BytesPerSecond, std::nullopt);
+  EXPECT_EQ(heard.back().SecondsLeft, std::nullopt);
 }
 
 }  // namespace

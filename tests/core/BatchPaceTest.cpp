@@ -84,10 +84,7 @@ std::vector<int> CountsOnALine(const std::function<double(int)>& perBook) {
   std::size_t next = 0;
   std::vector<int> counts{pace.Count()};
   const auto fill = [&](Clock::duration now) {
-    while (static_cast<int>(running.size()) < pace.Count()) {
-      keeper.Started(next);
-      running[next++] = {now + 50ms};
-    }
+    while (static_cast<int>(running.size()) < pace.Count()) running[next++] = {now + 50ms};
   };
   const auto decide = [&](Clock::duration now) {
     if (keeper.Decide(start + now, true)) counts.push_back(pace.Count());
@@ -146,7 +143,6 @@ TEST(PaceKeeper, MeasuresFromTheNewBooksFirstBytesAndOnlyWhileBooksWait) {
   download::TBatchPace pace({.Measure = 200ms});
   download::TPaceKeeper keeper(pace);
   const Clock::time_point t{};
-  for (std::size_t book = 0; book < 3; ++book) keeper.Started(book);
   keeper.Progress(0, 8192, t + 10ms);
   keeper.Progress(1, 8192, t + 10ms);
   EXPECT_FALSE(keeper.Decide(t + 500ms, true)) << "the third book has no byte yet";
@@ -167,11 +163,9 @@ TEST(PaceKeeper, LeavesOutTheGapsBetweenBooks) {
   download::TBatchPace pace({.Measure = 200ms});
   download::TPaceKeeper keeper(pace);
   const Clock::time_point t{};
-  for (std::size_t book = 0; book < 3; ++book) keeper.Started(book);
   for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 8192, t);
   for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 108192, t + 100ms);
   keeper.Stopped(0, t + 100ms);
-  keeper.Started(3);
   // Two books alone for 200 ms, at twice their pace: a shared line.
   keeper.Progress(1, 508192, t + 300ms);
   keeper.Progress(2, 508192, t + 300ms);
@@ -182,7 +176,6 @@ TEST(PaceKeeper, LeavesOutTheGapsBetweenBooks) {
   // 3 MB/s, measured over the 200 ms the count was full. Whether four pay
   // is measured against that.
   for (std::size_t book = 1; book < 4; ++book) keeper.Progress(book, book == 3 ? 208192 : 708192, t + 450ms);
-  keeper.Started(4);
   keeper.Progress(4, 8192, t + 450ms);
   // 750 kB/s each for 200 ms.
   const std::map<std::size_t, std::uint64_t> then = {{1, 708192}, {2, 708192}, {3, 208192}, {4, 8192}};
@@ -195,7 +188,6 @@ TEST(PaceKeeper, ATurnedAwayBookLowersTheCountForGood) {
   download::TBatchPace pace({}, 5);
   download::TPaceKeeper keeper(pace);
   const Clock::time_point t{};
-  for (std::size_t book = 0; book < 5; ++book) keeper.Started(book);
   keeper.TurnedAway(5);
   EXPECT_TRUE(keeper.Decide(t, true));
   EXPECT_EQ(pace.Count(), 4);

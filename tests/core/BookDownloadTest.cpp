@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -356,15 +357,25 @@ TEST_F(BookDownloadTest, AFailureNeverTouchesTheBooksFile) {
 TEST_F(BookDownloadTest, AStalledTransferIsTriedAgain) {
   settings_.StallWindow = 300ms;
   TestServer server(dir_ / "ca.pem");
-  std::atomic<int> tries{0};
+  std::mutex mutex;
+  std::condition_variable retried;
+  int tries = 0;
   const std::string book = Pdf(20000);
   server.Https().Get("/edu_product/esp/assets_document/b.pkg/pdf.pdf",
                      [&](const httplib::Request&, httplib::Response& res) {
-                       const bool stall = tries++ == 0;
+                       bool stall = false;
+                       {
+                         const std::lock_guard lock(mutex);
+                         stall = tries++ == 0;
+                       }
+                       retried.notify_all();
                        res.set_content_provider(book.size(), "application/pdf",
                                                 [&, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                                   if (stall && offset > 0) {
-                                                    std::this_thread::sleep_for(1000ms);
+                                                    // Silent until the client has given up on this reply and
+                                                    // asked again: a stall, however fast the machine.
+                                                    std::unique_lock lock(mutex);
+                                                    retried.wait_for(lock, 30s, [&] { return tries > 1; });
                                                     return false;
                                                   }
                                                   sink.write(book.data() + offset, stall ? 100 : book.size());

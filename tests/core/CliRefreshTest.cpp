@@ -111,6 +111,8 @@ TEST_F(CliRefresh, ListRefreshesFirstAndListsTheNewCatalogue) {
   EXPECT_EQ(run.out.find("英语三年级下册"), std::string::npos) << run.out;
 }
 
+// A refresh that fails or is stopped changes nothing; `list --refresh`
+// still prints the list it has, the failure on standard error and status 1.
 TEST_F(CliRefresh, AFailedOrInterruptedRefreshChangesNothing) {
   struct Case {
     const char* name;
@@ -131,7 +133,11 @@ TEST_F(CliRefresh, AFailedOrInterruptedRefreshChangesNothing) {
       if (std::string(command) == "list") args.emplace_back("--refresh");
       const Run run = Cli(args);
       EXPECT_EQ(run.status, c.status) << command;
-      EXPECT_EQ(run.out, "") << command;
+      // A refresh that failed leaves the list it had, to be printed; one
+      // stopped by Ctrl+C, nothing.
+      const bool listed = std::string(command) == "list" && !c.interrupted;
+      EXPECT_EQ(run.out.find("英语三年级下册") != std::string::npos, listed) << command << ": " << run.out;
+      if (!listed) EXPECT_EQ(run.out, "") << command;
       EXPECT_NE(run.err.find(c.said), std::string::npos) << command << ": " << run.err;
       EXPECT_TRUE(Saved(BooksFileName) == books) << command;
       EXPECT_EQ(Saved(VersionFileName), oldVersion_) << command;

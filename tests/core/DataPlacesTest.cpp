@@ -136,6 +136,24 @@ TEST(DataPlaces, WithoutHomeTheAccountsHomeFolder) {
   EXPECT_EQ(places.CatalogueFolder, home / ".local" / "share" / "chengye-textbooks");
 }
 
+// The setup's mark beside the programs: that folder is installed, however
+// writable it is, and its users keep their files in their own folders.
+TEST(DataPlaces, AFolderTheSetupMarkedIsInstalledWhereverItLies) {
+  TempDir root;
+  const fs::path program = root / "shared-programs";
+  fs::create_directories(program);
+  const TPlaceEnvironment environment{[](const fs::path&) { return true; },
+                                      [&](const char* name) -> std::optional<std::string> {
+                                        if (std::string(name) == "HOME") return (root / "home").string();
+                                        return std::nullopt;
+                                      }};
+  EXPECT_EQ(DataPlacesFor(program, environment).CatalogueFolder, program);
+  WriteFileBytes(program / InstalledMarkName, "");
+  const TDataPlaces places = DataPlacesFor(program, environment);
+  EXPECT_EQ(places.CatalogueFolder, root / "home/.local/share/chengye-textbooks");
+  EXPECT_EQ(places.BooksFolder, root / "home/澄页教科书");
+}
+
 TEST(DataPlaces, ProgramFolderWritable) {
   TempDir root;
   EXPECT_TRUE(ProgramFolderWritable(root.path()));

@@ -4,6 +4,7 @@
 
 #include "catalogue/BookNames.h"
 #include "catalogue/Download.h"
+#include "files/NameRule.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 
@@ -60,6 +61,7 @@ struct NamesCase {
   const char* name;
   std::vector<FixtureBook> books;
   std::vector<std::string> files;  // record by record
+  platform::TNameRule rule = platform::TNameRule::Posix;
 };
 
 void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name; }
@@ -72,7 +74,7 @@ class BookNamesTest : public ::testing::TestWithParam<NamesCase> {};
 TEST_P(BookNamesTest, NoTwoBooksShareAFile) {
   const NamesCase& c = GetParam();
   const auto table = BooksTable(c.books);
-  const TBookNames names(*table);
+  const TBookNames names(*table, c.rule);
   for (std::size_t r = 1; r <= c.books.size(); ++r) {
     EXPECT_EQ(names.NameOf(static_cast<int>(r)), c.files[r - 1]) << "record " << r;
     const auto& owners = names.RecordsNamed(c.files[r - 1]);
@@ -114,8 +116,92 @@ INSTANTIATE_TEST_SUITE_P(
                   {"书_版[0f1e2d3c].pdf", "书_版[0f1e2d3c-].pdf", "书_版[9a8b7c6d-].pdf"}},
         NamesCase{"IdsThatOnlyDifferWhereANameCannotShowIt",
                   {{"书", "版", "a/b"}, {"书", "版", "a:b"}},
-                  {"书_版[a_b~3a8e75c1].pdf", "书_版[a_b~08bd8540].pdf"}}),
+                  {"书_版[a_b~3a8e75c1].pdf", "书_版[a_b~08bd8540].pdf"}},
+        // Windows keeps names apart as its file systems do: letters of
+        // either case, once its forbidden characters are "_", are one name;
+        // a device's name is mended, and the mended name is one of them.
+        NamesCase{"LetterCaseKeepsLinuxNamesApart",
+                  {{"English ABC", "人教版", kUuidA}, {"English abc", "人教版", kUuidB}},
+                  {"English ABC_人教版.pdf", "English abc_人教版.pdf"}},
+        NamesCase{"LetterCaseIsOneWindowsName",
+                  {{"English ABC", "人教版", kUuidA}, {"English abc", "人教版", kUuidB}},
+                  {"English ABC_人教版[0f1e2d3c].pdf", "English abc_人教版[9a8b7c6d].pdf"},
+                  platform::TNameRule::Windows},
+        NamesCase{"GreekCyrillicAndFullWidthCase",
+                  {{"αβ", "版", kUuidA}, {"ΑΒ", "版", kUuidB}, {"Ｅ版", "б", kUuidA}, {"ｅ版", "Б", kUuidB}},
+                  {"αβ_版[0f1e2d3c].pdf", "ΑΒ_版[9a8b7c6d].pdf", "Ｅ版_б[0f1e2d3c].pdf", "ｅ版_Б[9a8b7c6d].pdf"},
+                  platform::TNameRule::Windows},
+        NamesCase{"ForbiddenCharactersOnWindows",
+                  {{"a?b", "e", kUuidA}, {"a*b", "e", kUuidB}},
+                  {"a_b_e[0f1e2d3c].pdf", "a_b_e[9a8b7c6d].pdf"},
+                  platform::TNameRule::Windows},
+        NamesCase{"DeviceNamesOnWindows",
+                  {{"COM1.一年级", "人教版", kUuidA}, {"nul.", "人教版", kUuidB}, {"AUX", "人教版"}, {"Con .x", "版"}},
+                  {"_COM1.一年级_人教版.pdf", "_nul._人教版.pdf", "AUX_人教版.pdf", "_Con .x_版.pdf"},
+                  platform::TNameRule::Windows},
+        NamesCase{"DeviceNamesOnLinux",
+                  {{"COM1.一年级", "人教版", kUuidA}, {"_COM1.一年级", "人教版", kUuidB}},
+                  {"COM1.一年级_人教版.pdf", "_COM1.一年级_人教版.pdf"}},
+        NamesCase{"AMendedNameIsGroupedWithTheNameItBecame",
+                  {{"COM1.一年级", "人教版", kUuidA}, {"_com1.一年级", "人教版", kUuidB}},
+                  {"_COM1.一年级_人教版[0f1e2d3c].pdf", "_com1.一年级_人教版[9a8b7c6d].pdf"},
+                  platform::TNameRule::Windows}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Windows: a file on disk is a book's whatever the case of its name, and a
+// former name differing only in case is the current one.
+TEST(BookNames, AWindowsNameMatchesInEitherCase) {
+  const auto table = BooksTable({{"English ABC", "人教版", kUuidA}, {"Maths", "人教版", kUuidB}});
+  const TBookNames windows(*table, platform::TNameRule::Windows), linux(*table, platform::TNameRule::Posix);
+  EXPECT_EQ(windows.RecordsNamed("ENGLISH abc_人教版.PDF"), std::vector<int>{1});
+  EXPECT_EQ(windows.RecordsNamed("maths_人教版.pdf"), std::vector<int>{2});
+  EXPECT_TRUE(linux.RecordsNamed("maths_人教版.pdf").empty());
+  for (const std::string& former : windows.FormerNamesOf(1))
+    EXPECT_FALSE(windows.SameFile(former, "english abc_人教版.pdf"));
+}
+
+struct NameRuleCase {
+  const char* given;
+  const char* windows;  // as Windows may name it
+  bool device;
+};
+
+class NameRuleTest : public ::testing::TestWithParam<NameRuleCase> {};
+
+// The rule alone, for any name: Linux keeps every name as it is.
+TEST_P(NameRuleTest, MendsWhatWindowsWouldTakeForADeviceOrCut) {
+  const NameRuleCase& c = GetParam();
+  EXPECT_EQ(MendedFileName(c.given, platform::TNameRule::Windows), c.windows);
+  EXPECT_EQ(NamesDevice(c.given, platform::TNameRule::Windows), c.device);
+  EXPECT_EQ(MendedFileName(c.given, platform::TNameRule::Posix), c.given);
+  EXPECT_FALSE(NamesDevice(c.given, platform::TNameRule::Posix));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameRuleTest,
+    ::testing::Values(NameRuleCase{"书_版.pdf", "书_版.pdf", false}, NameRuleCase{"CON", "_CON", true},
+                      NameRuleCase{"con.pdf", "_con.pdf", true}, NameRuleCase{"Prn.x.y", "_Prn.x.y", true},
+                      NameRuleCase{"AUX .txt", "_AUX .txt", true}, NameRuleCase{"NUL...pdf", "_NUL...pdf", true},
+                      NameRuleCase{"COM0.a", "_COM0.a", true}, NameRuleCase{"com9", "_com9", true},
+                      NameRuleCase{"LPT1.一年级_人教版.pdf", "_LPT1.一年级_人教版.pdf", true},
+                      NameRuleCase{"COM¹.pdf", "_COM¹.pdf", true}, NameRuleCase{"lpt³", "_lpt³", true},
+                      NameRuleCase{"COM10.pdf", "COM10.pdf", false}, NameRuleCase{"COM.pdf", "COM.pdf", false},
+                      NameRuleCase{"COM⁴.pdf", "COM⁴.pdf", false}, NameRuleCase{"CONSOLE.pdf", "CONSOLE.pdf", false},
+                      NameRuleCase{"AUX_人教版.pdf", "AUX_人教版.pdf", false},
+                      NameRuleCase{"_CON.pdf", "_CON.pdf", false}, NameRuleCase{"书. .", "书", false},
+                      NameRuleCase{"NUL. ", "_NUL", true}, NameRuleCase{"a?b*c.pdf", "a_b_c.pdf", false},
+                      NameRuleCase{"...", "_", false}));
+
+// Windows compares names as CompareStringOrdinal ignoring case does: each
+// character's upper case, one to one, nothing outside the BMP folded.
+TEST(NameRule, WindowsKeysIgnoreCaseOneCharacterToOne) {
+  using platform::TNameRule;
+  EXPECT_EQ(FileNameKey("English abc.pdf", TNameRule::Windows), "ENGLISH ABC.PDF");
+  EXPECT_EQ(FileNameKey("αβγ ёж ｅ ⅳ ǆ", TNameRule::Windows), "ΑΒΓ ЁЖ Ｅ Ⅳ Ǆ");
+  EXPECT_EQ(FileNameKey("ß 语文 ①", TNameRule::Windows), "ß 语文 ①") << "no letter becomes two, no sign changes";
+  EXPECT_EQ(FileNameKey("\xF0\x90\x90\xA8", TNameRule::Windows), "\xF0\x90\x90\xA8") << "nothing outside the BMP";
+  EXPECT_EQ(FileNameKey("English abc.pdf", TNameRule::Posix), "English abc.pdf");
+}
 
 // The names follow from the catalogue's books, not from their order: the
 // next start, or the companion, names them the same.

@@ -237,6 +237,47 @@ TEST_F(FetchUrlTest, BlanksInTheAddressReachTheServerEncoded) {
   EXPECT_EQ(scripted.Requests()[0].substr(0, 24), "GET /a%20b/c%20d.json HT");
 }
 
+struct RedirectCase {
+  const char* name;
+  std::string head;  // the redirect's status line and headers, without the blank line
+  std::string body;  // sent again and again until the client goes
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
+class RedirectBody : public FetchUrlTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+// A redirect whose body never ends is followed at once, its body never
+// read: nothing waits for the stall rule (a minute), which would fail it.
+TEST_P(RedirectBody, IsNeverReadSoTheRedirectIsFollowedAtOnce) {
+  const RedirectCase& c = GetParam();
+  ScriptedTlsServer scripted(dir_ / "scripted-ca.pem", [&](ScriptedTlsServer::Connection& connection) {
+    if (connection.Request().starts_with("GET /here ")) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhere");
+      return;
+    }
+    if (!connection.Send(c.head + "\r\n\r\n")) return;
+    while (connection.Send(c.body)) connection.Pause(c.body.size() < 10 ? 20ms : 0ms);
+  });
+  settings_.ExtraCaBundle = dir_ / "scripted-ca.pem";
+  EXPECT_EQ(Text(scripted.Url("/moved")), "here");
+  const std::vector<std::string> requests = scripted.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(requests[1].starts_with("GET /here ")) << requests[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RedirectBody,
+    ::testing::Values(RedirectCase{"EndlessChunks",
+                                   "HTTP/1.1 302 Found\r\nLocation: /here\r\nTransfer-Encoding: chunked",
+                                   "2000\r\n" + std::string(0x2000, 'x') + "\r\n"},
+                      RedirectCase{"AHugeLengthTrickling",
+                                   "HTTP/1.1 301 Moved Permanently\r\nLocation: here\r\nContent-Length: 999999999999",
+                                   "x"},
+                      RedirectCase{"UntilTheConnectionEnds", "HTTP/1.1 307 Temporary Redirect\r\nLocation: /here",
+                                   std::string(65536, 'x')}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(FetchUrlTest, TheFetchesOfOneShareUseOneConnection) {
   {
     net::TConnectionShare share;

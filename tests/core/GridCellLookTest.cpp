@@ -373,4 +373,33 @@ TEST_P(StringGridCellLook, FollowsTheRules) {
 INSTANTIATE_TEST_SUITE_P(Cases, StringGridCellLook, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TLookCase>& param) { return param.param.Name; });
 
+// At 150 % the text's place below the cell's top and the check box grow
+// with the rest of the window: 8 pixels instead of 5, a box of 23 by 24.
+TEST(StringGridCellLookAtDensity, TheBoxAndTheTextsPlaceScale) {
+  struct Case {
+    int dpi;
+    int baseline;
+    TCellRect box;
+    int besideBox;
+  };
+  for (const Case& c : {Case{96, 40 + 5 + kAscent, kBox, kBesideBox},
+                        Case{144, 40 + 8 + kAscent, TCellRect{0, 40 + (36 - 21) / 2, 23, 24}, (24 + 60 - 40) / 2},
+                        Case{192, 40 + 10 + kAscent, TCellRect{0, 40 + (36 - 28) / 2, 30, 32}, (32 + 60 - 40) / 2}}) {
+    TCellLookInput cell;
+    cell.Settings = {.CheckBoxes = true, .RowNumbers = true};
+    cell.Column = 0;
+    cell.Row = 3;
+    cell.Rect = kColumnZeroCell;
+    cell.CheckedQuestionSet = true;
+    cell.TextWidth = kTextWidth;
+    cell.GlyphAscent = kAscent;
+    cell.Dpi = c.dpi;
+    const TCellLook look = DecideCellLook(cell);
+    EXPECT_EQ(look.Baseline, c.baseline) << c.dpi;
+    EXPECT_TRUE(look.CheckBox);
+    EXPECT_EQ(look.CheckBoxRect, c.box) << c.dpi;
+    EXPECT_EQ(look.TextX, c.besideBox) << c.dpi;
+  }
+}
+
 }  // namespace

@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <set>
 #include <utility>
 
+#include "catalogue/BookNames.h"
 #include "download/BookDownload.h"
 #include "download/BookFile.h"
 #include "download/Leftovers.h"
 #include "download/PartialFile.h"
 #include "files/FileNames.h"
 #include "support/BookServer.h"
+#include "support/BooksFixture.h"
 #include "support/TempDir.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -66,6 +70,32 @@ TEST(PartialFile, ABookFinishedBetweenTheOpenAndTheLockIsNeverWrittenAgain) {
   EXPECT_TRUE(ReadFileBytes(book) == finished);
 }
 
+// A second download that finds the partial file this one has just made,
+// before this one could lock and mark it, holds the lock when this one
+// asks: this one fetches through a private file, and the file it made goes
+// with it rather than stand unmarked, where no later download could take
+// it up.
+TEST(PartialFile, AFileMadeButLockedByAnotherFirstIsNotLeftBehind) {
+  TempDir dir;
+  const auto book = dir / "b.pdf";
+  const auto partial = TPartialFile::PartialPathOf(book);
+  platform::TFile other;
+  auto file = TPartialFile::OpenFor(book, [&] {
+    other = platform::TFile::Open(partial, platform::TOpen::AppendExisting);
+    ASSERT_TRUE(other.IsOpen());
+    ASSERT_TRUE(other.TryLock());
+  });
+  EXPECT_FALSE(file->Resumable());
+  EXPECT_NE(file->Path(), partial);
+  other = platform::TFile();
+  file.reset();
+  EXPECT_FALSE(std::filesystem::exists(partial)) << "no unmarked partial file stays";
+
+  const auto next = TPartialFile::OpenFor(book);
+  EXPECT_TRUE(next->Resumable()) << "the next download of the book can be continued";
+  EXPECT_EQ(next->Path(), partial);
+}
+
 // A file named like a partial file that the program did not make (another
 // program's download of the same name) is neither continued, nor emptied,
 // nor removed: the book comes through a private file beside it.
@@ -107,29 +137,35 @@ TEST(PartialFile, AFinishedBookRecordsItsAddressAndNothingElse) {
 }
 
 // A book's file under a name it had in an earlier catalogue is the book's
-// only when it records the book's address; it is then renamed, and
-// nothing else is ever renamed, opened or removed.
+// only when it records the book's address (on whatever host, under either
+// address) and is a whole book; it is then renamed, and nothing else is
+// ever renamed, opened or removed.
 TEST(BookFile, AFormerNameIsTakenOverOnlyOnTheProofOfItsAddress) {
   TempDir dir;
-  const std::vector<std::string> addresses = {kUrl, download::AlternateAddress(kUrl)};
-  const auto book = dir / "书_版[0f1e2d3c].pdf";
+  const auto table = BooksTable({{"书", "版", "0f1e2d3c-4"}, {"书", "版", "9a8b7c6d"}});
+  const TBookNames names(*table);
+  ASSERT_EQ(names.NameOf(1), "书_版[0f1e2d3c].pdf");
+  const auto book = dir / names.NameOf(1);
+  const std::string pdf = Pdf(20000);
   struct Case {
     const char* origin;  // null: none recorded
     bool taken;
   };
   for (const Case c :
        {Case{nullptr, false}, Case{"https://r.test/edu_product/esp/assets_document/c.pkg/pdf.pdf", false},
-        Case{"https://r.test/edu_product/esp/assets/b.pkg/pdf.pdf", true}, Case{kUrl.c_str(), true}}) {
+        Case{"https://r.test/edu_product/esp/assets/0f1e2d3c-4.pkg/pdf.pdf", true},
+        Case{"https://moved.test:8443/esp/assets_document/0f1e2d3c-4.pkg/pdf.pdf", true}}) {
     SCOPED_TRACE(c.origin ? c.origin : "no origin");
     std::filesystem::remove(book);
-    WriteFileBytes(dir / "书_版.pdf", "the book from before");
+    WriteFileBytes(dir / "书_版.pdf", pdf);
     if (c.origin) SetOrigin(dir / "书_版.pdf", c.origin);
 
-    EXPECT_EQ(download::AdoptFormerFile(book, {"书_版[0f1e2d3c-4].pdf", "书_版.pdf"}, addresses), c.taken);
+    EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()),
+              c.taken ? download::TBookFileState::Adopted : download::TBookFileState::ToFetch);
 
     EXPECT_EQ(std::filesystem::exists(book), c.taken);
     EXPECT_EQ(std::filesystem::exists(dir / "书_版.pdf"), !c.taken);
-    EXPECT_EQ(ReadFileBytes(c.taken ? book : dir / "书_版.pdf"), "the book from before");
+    EXPECT_TRUE(ReadFileBytes(c.taken ? book : dir / "书_版.pdf") == pdf);
   }
 }
 
@@ -183,6 +219,79 @@ TEST_F(FolderWithoutAttributes, TheCleanUpGoesByTheMarkInTheName) {
   download::RemoveAbandonedFiles(dir_.path(), folder_);
 
   EXPECT_EQ(NamesIn(folder_), std::set<std::string>{".b.pdf.Xy12Zq"});
+}
+
+// A small disk (tmpfs, mounted for the test; mounting needs root), where a
+// book of known length sets its room aside before its bytes come.
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    if (::mount("none", folder_.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "mounting tmpfs needs root";
+    mounted_ = true;
+    settings_.ExtraCaBundle = dir_ / "ca.pem";
+    once_.Delays.clear();
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+  download::TDownloadOutcome Download() {
+    return download::DownloadBook({{server_.Url("assets_document")}, folder_ / "b.pdf"}, settings_, once_, {}, {});
+  }
+  // The room the file takes on the disk, set aside or written.
+  std::uint64_t Taken(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return static_cast<std::uint64_t>(info.st_blocks) * 512;
+  }
+
+  TempDir dir_;
+  std::filesystem::path folder_ = dir_ / "disk";
+  bool mounted_ = false;
+  BookServer server_{dir_ / "ca.pem"};
+  net::TFetchSettings settings_;
+  download::TRetryPolicy once_;
+};
+
+// A book larger than the room left fails before its first byte, saying how
+// much is missing, and leaves nothing behind.
+TEST_F(SmallDisk, ABookThatCannotFitFailsAtOnceSayingWhatIsMissing) {
+  server_.Reset(Pdf(2u << 20));
+  const auto outcome = Download();
+  EXPECT_EQ(outcome.End, TDownloadEnd::Failed);
+  EXPECT_EQ(outcome.Reason, gbk::Literal("磁盘空间不足：还需 1.0 MB"));
+  EXPECT_EQ(outcome.Kept, 0u);
+  EXPECT_EQ(NamesIn(folder_), std::set<std::string>{});
+  EXPECT_EQ(server_.Requests().size(), 1u) << "the alternate address would find no more room";
+}
+
+// A book cut short keeps its bytes for later, and only the room they take:
+// what was set aside for the rest is given back. Resumed when the disk has
+// too little room for the rest, it keeps them untouched; with room, it
+// fetches only the rest.
+TEST_F(SmallDisk, AStoppedBookKeepsOnlyTheRoomItsBytesTake) {
+  server_.Reset(Pdf(600000));
+  server_.Script("assets_document", {Reply::CutHalfway, Reply::Range});
+  const auto cut = Download();
+  ASSERT_EQ(cut.End, TDownloadEnd::Failed);
+  ASSERT_EQ(cut.Kept, 300000u);
+  const auto part = folder_ / "b.pdf.part";
+  EXPECT_LE(Taken(part), 300000u + 4096u) << "room set aside beyond its bytes";
+
+  WriteFileBytes(folder_ / "filler", std::string(1048576 - 300000 - 8192 - 200000, 'x'));
+  const auto full = Download();
+  EXPECT_EQ(full.End, TDownloadEnd::Failed);
+  EXPECT_EQ(full.Reason.rfind(gbk::Literal("磁盘空间不足：还需 0."), 0), 0u) << gbk::ToUtf8(full.Reason);
+  EXPECT_EQ(full.Kept, 300000u);
+  EXPECT_TRUE(ReadFileBytes(part) == server_.Book().substr(0, 300000));
+  EXPECT_LE(Taken(part), 300000u + 4096u);
+
+  std::filesystem::remove(folder_ / "filler");
+  const auto rest = Download();
+  EXPECT_EQ(rest.End, TDownloadEnd::Done);
+  EXPECT_EQ(rest.Fetched, 300000u);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "b.pdf") == server_.Book());
 }
 
 }  // namespace

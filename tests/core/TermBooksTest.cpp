@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <optional>
 
 #include "catalogue/BookNames.h"
 #include "catalogue/FilterItems.h"
@@ -33,9 +32,9 @@ std::unique_ptr<TBookTable> Term() {
 }
 
 TFilterSelection Pick(const char* stage, const char* subject, const char* edition) {
-  return cli::SelectItems(*cli::ItemNamed(filter_items::Stages(), stage),
-                          *cli::ItemNamed(filter_items::Subjects(), subject),
-                          *cli::ItemNamed(filter_items::Editions(), edition));
+  return filter_items::Selection(*cli::ItemNamed(filter_items::Stages(), stage),
+                                 *cli::ItemNamed(filter_items::Subjects(), subject),
+                                 *cli::ItemNamed(filter_items::Editions(), edition));
 }
 
 // Ticks follow the book, not its row: ticked under one filter, they count
@@ -192,41 +191,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchEndText,
                                            EndCase{{5, 2, 1, G("无法连接服务器")}, "完成5本，失败2本：无法连接服务器"},
                                            EndCase{{0, 1, 0, G("服务器答复 404")}, "完成0本，失败1本：服务器答复 404"},
                                            EndCase{{0, 0, 3, ""}, "勾选的书都已下载"}));
-
-struct SizeCase {
-  const char* name;
-  std::uint64_t received;
-  std::optional<double> rate;
-  std::optional<std::int64_t> left;
-  const char* thousands;  // UTF-8
-  const char* text;
-};
-
-class BatchSizeText : public ::testing::TestWithParam<SizeCase> {};
-
-// The size panel: the bytes so far grouped by the user's separator, then
-// the rate and the time left in the companion's words, once known.
-TEST_P(BatchSizeText, SaysTheBytesTheRateAndTheTimeLeft) {
-  const SizeCase& c = GetParam();
-  download::TBatchProgress progress;
-  progress.Received = c.received;
-  progress.BytesPerSecond = c.rate;
-  progress.SecondsLeft = c.left;
-  EXPECT_EQ(download::BatchSizeText(progress, G(c.thousands)), G(c.text));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BatchSizeText,
-    ::testing::Values(SizeCase{"Nothing", 0, std::nullopt, std::nullopt, ",", "大小 0"},
-                      SizeCase{"ThreeDigits", 999, std::nullopt, std::nullopt, ",", "大小 999"},
-                      SizeCase{"FourDigits", 1000, std::nullopt, std::nullopt, ",", "大小 1,000"},
-                      SizeCase{"Grouped", 41943040, std::nullopt, std::nullopt, ",", "大小 41,943,040"},
-                      SizeCase{"OtherSeparator", 1234567, std::nullopt, std::nullopt, ".", "大小 1.234.567"},
-                      SizeCase{"WideSeparator", 1234567, std::nullopt, std::nullopt, "，", "大小 1，234，567"},
-                      SizeCase{"NoSeparator", 1234567, std::nullopt, std::nullopt, "", "大小 1234567"},
-                      SizeCase{"WithRate", 20971520, 5242880.0, std::nullopt, ",", "大小 20,971,520  5.2 MB/s"},
-                      SizeCase{"WithTimeLeft", 20971520, 5242880.0, 7, ",", "大小 20,971,520  5.2 MB/s  剩余 0:07"},
-                      SizeCase{"LongWait", 1000000, 812.0, 3723, ",", "大小 1,000,000  812 B/s  剩余 1:02:03"}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

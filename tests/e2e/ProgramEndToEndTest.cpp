@@ -798,11 +798,21 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   PrintFigure("apt-get install ./chengye-textbooks_1.3_amd64.deb", Milliseconds(timer));
   ASSERT_TRUE(fs::is_regular_file(program));
   const std::vector<fs::path> files = PackageFiles();
-  EXPECT_EQ(files.size(), 7u) << "the program, its desktop entry, four icons and its metainfo";
+  EXPECT_EQ(files.size(), 11u)
+      << "the program, its companion, their certificate bundle, the desktop entry, six icons and the metainfo";
+  // The bundle the programs were built with ships in the package, and no
+  // program holds the build machine's path to it.
+  const fs::path bundle = "/usr/share/chengye-textbooks/ca.pem";
+  EXPECT_TRUE(fs::is_regular_file(bundle));
+  for (const fs::path& installed : {program, fs::path("/usr/bin/chengye-textbooks-cli")})
+    EXPECT_EQ(ReadFileBytes(installed).find(PACKAGE_TEST_SERVICE_DIR "/ca.pem"), std::string::npos)
+        << installed << " names the build folder's " PACKAGE_TEST_SERVICE_DIR "/ca.pem";
 
   ASSERT_NO_FATAL_FAILURE(StartService(PACKAGE_TEST_SERVICE_DIR, e2e::SampleServiceControl::Ports{443, 80}));
   const FilterExpectation all = ExpectedStageFilter(service_info_, 0);
   ASSERT_EQ(all.listed, 3000);
+  EXPECT_TRUE(ReadFileBytes(bundle) == ReadFileBytes(service_info_.caBundle))
+      << "the service's authority is not the one the package trusts";
 
   // A fresh home as a Chinese desktop sets it up, with no XDG variables: the
   // program finds its folders from HOME and user-dirs.dirs alone.
@@ -816,7 +826,34 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   environment.remove(QStringLiteral("XDG_DATA_HOME"));
   environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram(program, environment));
+  // Run where the build folder cannot be reached, as on another computer:
+  // a file system of its own over it, in a mount namespace of the
+  // program's own. The program keeps its process through the wrapper's
+  // exec.
+  TempDir wrapperDir;
+  const fs::path elsewhere = wrapperDir / "without-the-build-folder";
+  WriteFileBytes(elsewhere, "#!/bin/sh\nexec unshare --mount -- sh -c 'mount -t tmpfs tmpfs \"$0\" && exec \"$@\"' '" +
+                                std::string(BUILD_FOLDER) + "' \"$@\"\n");
+  fs::permissions(elsewhere, fs::perms::owner_all);
+
+  QString listed;
+  ASSERT_EQ(e2e::RunCommand(QString::fromStdString(elsewhere.string()),
+                            {QStringLiteral("/usr/bin/chengye-textbooks-cli"), QStringLiteral("list")}, environment,
+                            120000, &listed),
+            0)
+      << listed.toStdString();
+  EXPECT_TRUE(listed.contains(QStringLiteral("共 3000 本"))) << listed.toStdString();
+
+  const fs::path companionCache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
+  ASSERT_TRUE(fs::exists(companionCache)) << "the companion kept no books.xl in the user's data folder";
+  fs::remove(companionCache);
+  fs::remove(companionCache.string() + ".version");
+
+  // The window the same way.
+  const fs::path wrappedWindow = wrapperDir / "chengye-textbooks";
+  WriteFileBytes(wrappedWindow, "#!/bin/sh\nexec '" + elsewhere.string() + "' " + program.string() + "\n");
+  fs::permissions(wrappedWindow, fs::perms::owner_all);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(wrappedWindow, environment));
   ASSERT_NO_FATAL_FAILURE(WaitForWindow());
   ASSERT_TRUE(PollUntil(
       [&] {

@@ -13,6 +13,7 @@
 #include "catalogue/Filter.h"
 #include "catalogue/StartupLoad.h"
 #include "cli/Cli.h"
+#include "support/BookServer.h"
 #include "support/BooksFixture.h"
 #include "support/Gbk.h"
 #include "support/SampleService.h"
@@ -213,7 +214,7 @@ TEST_F(CliListTest, EveryBookOfTheCatalogueHasAFileOfItsOwn) {
   WriteFileBytes(folder / names.NameOf(pair[0]), "%PDF-");
   const TBookInfo& second = (*books_)[pair[1]];
   const auto plain = folder / BookFileName(second.Title.View(), second.Edition.View());
-  WriteFileBytes(plain, "%PDF- from before");
+  WriteFileBytes(plain, Pdf(20000));
   const std::string origin = PdfUrl(context.ResourceHost, second.Id.View());
   ASSERT_EQ(::setxattr(plain.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
   const CliRun run = RunCli(context, {"list", "--json", "--search", gbk::ToUtf8(second.Title.View())});

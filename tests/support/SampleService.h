@@ -10,7 +10,7 @@
 struct SampleService {
   std::string host;                // 127.0.0.1:port, HTTPS
   std::string plainHost;           // 127.0.0.1:port, HTTP
-  std::filesystem::path caBundle;  // the throw-away authority
+  std::filesystem::path caBundle;  // the service's own authority
   std::filesystem::path summary;   // catalogue-summary.json
   std::filesystem::path www;       // document root
 

@@ -26,11 +26,11 @@ class WindowFixture : public ::testing::Test {
         [this](const QString& caption, const QString& text) { errors_.emplace_back(caption, text); });
     // A writable program folder keeps its files beside the program.
     std::filesystem::create_directories(folder_ / "program");
-    settings_.Places = DataPlacesFor(folder_ / "program");
+    settings_.Window.Places = DataPlacesFor(folder_ / "program");
     // Nothing listens there: without books.xl the import fails at once.
-    settings_.CatalogueHost = "127.0.0.1:1";
-    settings_.ResourceHost = "127.0.0.1:1";
-    settings_.Seams.OpenDocument = [this](const std::filesystem::path& path, const TOpenEnded& ended) {
+    settings_.Window.CatalogueHost = "127.0.0.1:1";
+    settings_.Window.ResourceHost = "127.0.0.1:1";
+    settings_.Desktop.OpenDocument = [this](const std::filesystem::path& path, const TOpenEnded& ended) {
       opened_.push_back(path);
       if (ended) openEnds_.push_back(ended);
     };
@@ -54,7 +54,7 @@ class WindowFixture : public ::testing::Test {
     auto& w = Window();
     if (w.Timer1->isActive()) {
       w.Timer1->stop();
-      error_report::Guard([&w] { w.Timer1Timer(); });
+      w.Timer1Timer();
     }
     return w;
   }
@@ -69,19 +69,7 @@ class WindowFixture : public ::testing::Test {
     return w;
   }
 
-  // Runs `action` once the import is fetching its second part file, from the
-  // window's own thread as a user's command would come.
-  void DuringTheSecondPart(std::function<void()> action) {
-    auto* poll = new QTimer(&Window());
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
-      if (Window().StatusBar1->PanelText(2) != QString::fromUtf8("读取数据中 ...2/2")) return;
-      poll->stop();
-      action();
-    });
-    poll->start(20);
-  }
-
-  const std::filesystem::path& Folder() const { return settings_.Places.CatalogueFolder; }
+  const std::filesystem::path& Folder() const { return settings_.Window.Places.CatalogueFolder; }
   const std::vector<std::pair<QString, QString>>& Errors() const { return errors_; }
   const std::vector<std::filesystem::path>& Opened() const { return opened_; }
   // Ends the oldest opening still under way, as the desktop would.

@@ -1,6 +1,7 @@
-// A term's books from the window: ticks in column 0 kept across filters,
-// ticked books downloaded together, the books already there marked, a title
-// found, and the list's context menu with its shortcuts.
+// A term's books as the window shows them: ticks by real presses on the
+// boxes, the menu's count, the find line's keys and typed Chinese, and the
+// list's context menu with its shortcuts. What the commands do is the
+// window layer's (tests/window).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,7 +22,9 @@
 #include "support/SampleService.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "ui/BookListMenu.h"
 #include "ui/DropDownList.h"
+#include "ui/FindLine.h"
 #include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitStringGrid.h"
@@ -36,10 +39,10 @@ class TermBooks : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     service_ = SampleService::Load(SAMPLE_SERVICE_DIR);
-    settings_.ResourceHost = service_.host;
-    settings_.Fetch.ExtraCaBundle = service_.caBundle;
-    settings_.Retry.Delays = {10ms, 20ms, 40ms};
-    settings_.Seams.ShowInFileManager = [this](const fs::path& file) {
+    settings_.Window.ResourceHost = service_.host;
+    settings_.Window.Fetch.ExtraCaBundle = service_.caBundle;
+    settings_.Window.Retry.Delays = {10ms, 20ms, 40ms};
+    settings_.Desktop.ShowInFileManager = [this](const fs::path& file) {
       shown_.push_back(file);
       return fileManager_;
     };
@@ -84,8 +87,6 @@ class TermBooks : public WindowFixture {
   fs::path Local(const std::string& title, const std::string& edition) const {
     return Folder() / "assets" / (title + "_" + edition + ".pdf");
   }
-  std::string Pdf() const { return ReadFileBytes(service_.www / "edu_product/esp/default.pdf"); }
-  QString Panel(int p) { return Window().StatusBar1->PanelText(p); }
   QString Url(const std::string& id) const { return QString::fromStdString(PdfUrl(service_.host, id)); }
 
   SampleService service_;
@@ -119,134 +120,16 @@ TEST_F(TermBooks, TicksStayWithTheirBooksAcrossFiltersAndTheMenuCountsHiddenOnes
 
   QString menuCount;
   QTimer::singleShot(0, &w, [&] {
-    menuCount = w.acTickedCount->text();
+    menuCount = w.pmBooks->acTickedCount->text();
     w.pmBooks->close();
   });
   w.sgBooksContextMenu(w.sgBooks->visualRect(w.sgBooks->model()->index(0, 0)).center());
   EXPECT_EQ(menuCount, QString::fromUtf8("已勾选 1 本（1 本不在列表中）"));
 
   Pick(w.cbxND, 0);
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   EXPECT_TRUE(BoxTicked(2));
   EXPECT_FALSE(BoxTicked(4));
-}
-
-// 打开 with ticks: the ticked books not yet there, three at a time; a book
-// the service lacks fails and keeps its tick; the others arrive whole,
-// their ticks go, their titles turn green, and the folder opens once.
-TEST_F(TermBooks, TickedBooksDownloadTogetherAndOneThatFailsKeepsItsTick) {
-  auto& w = Loaded({{"数学三年级上册", "人教版", "m3a"},
-                    {"不存在的书", "人教版", "missing"},
-                    {"语文三年级上册", "统编版", "y3a"},
-                    {"英语三年级上册", "人教版", "e3a"},
-                    {"科学三年级上册", "人教版", "s3a"}});
-  fs::create_directories(Folder() / "assets");
-  WriteFileBytes(Local("英语三年级上册", "人教版"), "already here");
-  w.RefreshMarks();
-  EXPECT_TRUE(w.InFolder(4));
-  for (int row : {1, 2, 3, 4}) w.ToggleTick(row);
-  const QString hint = w.moLog->Lines().first();
-
-  QStringList panels;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-    if (panels.isEmpty() || panels.last() != Panel(2)) panels << Panel(2);
-  });
-  watch.start(1);
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  watch.stop();
-
-  EXPECT_TRUE(ReadFileBytes(Local("数学三年级上册", "人教版")) == Pdf());
-  EXPECT_TRUE(ReadFileBytes(Local("语文三年级上册", "统编版")) == Pdf());
-  EXPECT_EQ(ReadFileBytes(Local("英语三年级上册", "人教版")), "already here");
-  EXPECT_FALSE(fs::exists(Local("不存在的书", "人教版")));
-  EXPECT_FALSE(fs::exists(Local("科学三年级上册", "人教版"))) << "an unticked book came along";
-  EXPECT_EQ(Panel(2), QString::fromUtf8("完成2本，失败1本：服务器答复 404"));
-  EXPECT_EQ(Panel(3), QString::fromUtf8("下载失败 ") + Url("missing"));
-  EXPECT_TRUE(panels.contains(QString::fromUtf8("下载中 0/3"))) << panels.join(" | ").toStdString();
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"}) << "the folder, once, and no viewer";
-  for (int record : {1, 3, 4}) EXPECT_TRUE(w.InFolder(record)) << record;
-  EXPECT_FALSE(w.InFolder(2));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), (TRgb{0, 128, 0}));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(2), std::nullopt);
-  // A line for each address, whichever order the books ended in.
-  QStringList log = w.moLog->Lines();
-  log.sort();
-  QStringList expected = {hint, Url("m3a"), Url("missing"), Url("y3a"), ""};
-  expected.sort();
-  EXPECT_EQ(log, expected);
-}
-
-// Panel 2 counts books ended and the share of the bytes while they come:
-// books at a home line's pace, so that the batch lasts many of its ticks
-// however fast the machine.
-TEST_F(TermBooks, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
-  auto& w = Loaded({{"大书甲", "人教版", "slow-20mb-21"}, {"大书乙", "人教版", "slow-20mb-22"}});
-  w.TickAllListed();
-  QStringList panels;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-    if (panels.isEmpty() || panels.last() != Panel(2)) panels << Panel(2);
-  });
-  watch.start(1);
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  watch.stop();
-  const QRegularExpression running(QString::fromUtf8("^下载中 ([0-2])/2 … ([0-9]+)%$"));
-  int between = 0;
-  for (const QString& text : panels)
-    if (const auto match = running.match(text);
-        match.hasMatch() && match.captured(2).toInt() > 0 && match.captured(2).toInt() < 100)
-      ++between;
-  EXPECT_GT(between, 0) << panels.join(" | ").toStdString();
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成 2 本"));
-  EXPECT_EQ(w.Ticks().Count(), 0u);
-}
-
-// Everything stays usable while a batch runs, but a second 打开 with ticks
-// does not start the same books again beside it.
-TEST_F(TermBooks, ASecondOpenDuringTheBatchSaysSoAndFetchesNothingMore) {
-  auto& w = Loaded({{"大书甲", "人教版", "big-20mb-4"}, {"大书乙", "人教版", "big-20mb-5"}});
-  w.TickAllListed();
-  QString said;
-  QTimer::singleShot(0, &w, [&] {
-    QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-    said = Panel(2);
-  });
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(said, QString::fromUtf8("正在下载勾选的书"));
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成 2 本"));
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Folder() / "assets"});
-}
-
-// A close during the batch ends it at once, with what arrived kept in the
-// partial files for the next time.
-TEST_F(TermBooks, ACloseCancelsTheBatchKeepingPartialFiles) {
-  auto& w = Loaded({{"慢书", "人教版", "slow-20mb"}, {"大书", "人教版", "big-20mb-3"}});
-  w.TickAllListed();
-  QTimer::singleShot(0, &w, [&] {
-    ASSERT_TRUE(Eventually([&] { return fs::exists(Local("慢书", "人教版").string() + ".part"); }, 10000));
-    ASSERT_TRUE(Eventually([&] { return fs::file_size(Local("慢书", "人教版").string() + ".part") > 0; }, 10000));
-    w.close();
-  });
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_FALSE(fs::exists(Local("慢书", "人教版")));
-  EXPECT_TRUE(fs::exists(Local("慢书", "人教版").string() + ".part"));
-  EXPECT_TRUE(Opened().empty());
-}
-
-// Without ticks, 打开 downloads the current row's book and opens it, as it
-// always has; the mark follows the download.
-TEST_F(TermBooks, APlainOpenStaysAsItWasAndMarksTheBook) {
-  auto& w = Loaded(kTerm);
-  w.sgBooks->SetRow(3);
-  EXPECT_FALSE(w.InFolder(3));
-  QTest::mouseClick(w.btnOpen, Qt::LeftButton);
-  EXPECT_EQ(Opened(), std::vector<fs::path>{Local("语文三年级上册", "统编版")});
-  EXPECT_EQ(Panel(2), QString::fromUtf8("下载完成"));
-  EXPECT_TRUE(w.InFolder(3));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(3), (TRgb{0, 128, 0}));
-  EXPECT_EQ(w.sgBooks->OnGetRowTextColor(1), std::nullopt);
 }
 
 // Ctrl+F opens the find line; GBK text typed there jumps to the books whose
@@ -259,26 +142,26 @@ TEST_F(TermBooks, TheFindLineJumpsBetweenTitlesWithinTheFilter) {
   w.sgBooks->SetRow(2);
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(w.pnFind->isVisible());
-  EXPECT_TRUE(w.edFind->hasFocus());
-  Type(w.edFind, "上册");
+  EXPECT_TRUE(w.pnFind->edFind->hasFocus());
+  Type(w.pnFind->edFind, "上册");
   EXPECT_EQ(w.sgBooks->Row(), 3);
-  EXPECT_EQ(w.lbFound->text(), QStringLiteral("2/3"));
-  QTest::keyClick(w.edFind, Qt::Key_Return);
+  EXPECT_EQ(w.pnFind->lbFound->text(), QStringLiteral("2/3"));
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return);
   EXPECT_EQ(w.sgBooks->Row(), 4);
-  QTest::keyClick(w.edFind, Qt::Key_Return);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return);
   EXPECT_EQ(w.sgBooks->Row(), 1) << "round to the first";
-  w.edFind->clear();
-  Type(w.edFind, "三年级");
+  w.pnFind->edFind->clear();
+  Type(w.pnFind->edFind, "三年级");
   EXPECT_EQ(w.sgBooks->Row(), 1);
   QTest::keyClick(&w, Qt::Key_F3);
   EXPECT_EQ(w.sgBooks->Row(), 2);
-  QTest::keyClick(w.edFind, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(w.sgBooks->Row(), 1);
-  w.edFind->clear();
-  Type(w.edFind, "语文");  // a title outside the filter
-  EXPECT_EQ(w.lbFound->text(), QString::fromUtf8("没有找到"));
+  w.pnFind->edFind->clear();
+  Type(w.pnFind->edFind, "语文");  // a title outside the filter
+  EXPECT_EQ(w.pnFind->lbFound->text(), QString::fromUtf8("没有找到"));
   EXPECT_EQ(w.sgBooks->Row(), 1);
-  QTest::keyClick(w.edFind, Qt::Key_Escape);
+  QTest::keyClick(w.pnFind->edFind, Qt::Key_Escape);
   EXPECT_FALSE(w.pnFind->isVisible());
   EXPECT_TRUE(w.sgBooks->hasFocus());
   EXPECT_EQ(w.sgBooks->RowCount(), 5) << "the filter's rows stay";
@@ -292,7 +175,7 @@ TEST_F(TermBooks, TheContextMenuAndItsShortcuts) {
   auto& w = Active(kTerm);
   QStringList entries;
   for (const QAction* action : w.pmBooks->actions())
-    if (!action->isSeparator() && action != w.acTickedCount)
+    if (!action->isSeparator() && action != w.pmBooks->acTickedCount)
       entries << action->text() + QLatin1Char('\t') + action->shortcut().toString();
   EXPECT_EQ(
       entries,
@@ -306,17 +189,17 @@ TEST_F(TermBooks, TheContextMenuAndItsShortcuts) {
   w.sgBooks->setFocus();
   w.sgBooks->SetRow(2);
   QTest::keyClick(w.sgBooks, Qt::Key_Space);
-  EXPECT_EQ(w.Ticks().TickedRecords(w.Books()), std::vector<int>{2});
+  EXPECT_EQ(w.Logic().Ticks().TickedRecords(w.Logic().Books()), std::vector<int>{2});
   QTest::keyClick(w.sgBooks, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(w.Ticks().Count(), kTerm.size());
+  EXPECT_EQ(w.Logic().Ticks().Count(), kTerm.size());
   QTest::keyClick(w.sgBooks, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(w.Ticks().Count(), 0u);
+  EXPECT_EQ(w.Logic().Ticks().Count(), 0u);
   QTest::keyClick(w.sgBooks, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Url("m3b"));
 
   // From the menu, on the row under the pointer, not the current one.
   QTimer::singleShot(0, &w, [&] {
-    w.acCopyAddress->trigger();
+    w.pmBooks->acCopyAddress->trigger();
     w.pmBooks->close();
   });
   w.sgBooksContextMenu(w.sgBooks->visualRect(w.sgBooks->model()->index(3, 0)).center());

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
 
 #include "support/Eventually.h"
 #include "support/WindowFixture.h"
+#include "ui/LogMemo.h"
 #include "ui/StatusBar.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitStringGrid.h"
@@ -80,6 +83,32 @@ TEST_F(MainWindowInFrame, MayBeMadeNarrowerThanTheList) {
     // Panel 4 reaches the bar's end unless panels 0 to 2 already pass it.
     EXPECT_EQ(w.StatusBar1->PanelRect(4).right() + 1, std::max(width, 350));
   }
+}
+
+// At 150 % on a screen of 1400 x 1000 pixels the window, 1720 x 1066 of
+// them and its frame, does not fit. It takes the work area from its top
+// left; the docking clips what lies beyond: the list keeps its width, the
+// browser gives way, the log, the group box and the status bar keep their
+// heights at the bottom. Runs under run-on-desktop.sh with that screen and
+// QT_SCALE_FACTOR=1.5 (tests/ui/CMakeLists.txt).
+class MainWindowOnASmallScreen : public MainWindowInFrame {};
+
+TEST_F(MainWindowOnASmallScreen, FillsTheWorkAreaFromItsTopLeftAndTheBrowserGivesWay) {
+  auto& w = Framed();
+  ASSERT_EQ(w.devicePixelRatioF(), 1.5) << "the suite's launcher sets QT_SCALE_FACTOR";
+  const QRect area = w.screen()->availableGeometry();
+  ASSERT_LT(area.width(), 1147);
+  ASSERT_LT(area.height(), 711);
+  EXPECT_TRUE(Eventually([&] { return w.windowHandle()->frameGeometry() == area; }))
+      << "the frame stands at " << w.windowHandle()->frameGeometry().x() << "," << w.windowHandle()->frameGeometry().y()
+      << ", " << w.windowHandle()->frameGeometry().width() << " x " << w.windowHandle()->frameGeometry().height();
+  QCoreApplication::processEvents();
+  const int top = w.height() - 70 - 49 - 19;
+  EXPECT_EQ(w.sgBooks->geometry(), QRect(0, 0, 673, top));
+  EXPECT_EQ(w.WebBrowser1->geometry(), QRect(673, 0, w.width() - 673, top));
+  EXPECT_EQ(w.moLog->geometry(), QRect(0, top, w.width(), 70));
+  EXPECT_EQ(w.GroupBox1->geometry(), QRect(0, top + 70, w.width(), 49));
+  EXPECT_EQ(w.StatusBar1->geometry(), QRect(0, top + 70 + 49, w.width(), 19));
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 # Runs a test program on its own virtual X display under a window manager
 # (openbox), so that its windows are framed and placed as on a desktop. The
 # manager runs before the program starts, as on a desktop: Qt learns what
-# the manager supports when it connects.
+# the manager supports when it connects. VIRTUAL_SCREEN gives the screen
+# another size (width x height x depth).
 set -euo pipefail
 if [[ -z ${RUN_ON_DESKTOP_DISPLAY:-} ]]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb RUN_ON_DESKTOP_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${VIRTUAL_SCREEN:-1280x1024x24}" "$0" "$@"
 fi
 command -v openbox >/dev/null || { echo "run-on-desktop.sh: openbox is not installed" >&2; exit 1; }
 home=$(mktemp -d)

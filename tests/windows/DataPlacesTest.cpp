@@ -95,6 +95,18 @@ TEST(DataPlaces, TheSystemsKnownFolders) {
   EXPECT_EQ(environment.KnownFolder(TKnownFolder::Documents), profile / "Documents");
 }
 
+// The setup's mark beside the programs: that folder is installed, also
+// outside Program Files where everybody may write.
+TEST(DataPlaces, AFolderTheSetupMarkedIsInstalledWhereverItLies) {
+  TempDir root;
+  ASSERT_TRUE(platform::ProgramFolderWritable(root.path()));
+  EXPECT_EQ(DataPlacesFor(root.path()).CatalogueFolder, root.path());
+  WriteFileBytes(root / InstalledMarkName, "");
+  const TDataPlaces places = DataPlacesFor(root.path());
+  EXPECT_EQ(places.CatalogueFolder, fs::path(std::getenv("LOCALAPPDATA")) / u8"chengye-textbooks");
+  EXPECT_EQ(places.BooksFolder, fs::path(std::getenv("USERPROFILE")) / "Downloads" / u8"澄页教科书");
+}
+
 TEST(DataPlaces, ProgramFolderWritable) {
   TempDir root;
   EXPECT_TRUE(platform::ProgramFolderWritable(root.path()));

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/BookNames.h"
 #include "download/BookFile.h"
+#include "download/BooksPresent.h"
 #include "download/PartialFile.h"
 #include "files/FileAttributes.h"
+#include "support/BooksFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -100,28 +103,53 @@ TEST(WindowsPartialFile, AFinishedBookRecordsItsAddressAndNothingElse) {
 }
 
 // A book's file under a former name is taken over only on the proof of its
-// address, and keeps that proof under its new name.
+// address and when whole, and keeps that proof under its new name.
 TEST(WindowsBookFile, AFormerNameIsTakenOverOnlyOnTheProofOfItsAddress) {
   TempDir dir;
-  const fs::path book = dir.path() / u8"书_版[0f1e2d3c].pdf";
+  const auto table = BooksTable({{"书", "版", "b"}, {"书", "版", "0f1e2d3c-x"}});
+  const TBookNames names(*table);
+  const fs::path book = dir.path() / u8"书_版[b].pdf";
   const fs::path former = dir.path() / u8"书_版.pdf";
-  WriteFileBytes(former, "%PDF- the book");
-  EXPECT_FALSE(download::AdoptFormerFile(book, {"书_版.pdf"}, {kBookUrl})) << "no address recorded";
+  const std::string pdf = "%PDF-1.4\n" + std::string(20000, 'x') + "\n%%EOF\n";
+  WriteFileBytes(former, pdf);
+  EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()), download::TBookFileState::ToFetch) << "no address";
   {
     const platform::TFile file = platform::TFile::Open(former, platform::TOpen::AppendExisting);
     ASSERT_TRUE(platform::SetFileAttribute(file, OriginAttribute, "https://localhost/another.pdf"));
   }
-  EXPECT_FALSE(download::AdoptFormerFile(book, {"书_版.pdf"}, {kBookUrl})) << "another address";
+  EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()), download::TBookFileState::ToFetch) << "another address";
   {
     const platform::TFile file = platform::TFile::Open(former, platform::TOpen::AppendExisting);
     ASSERT_TRUE(platform::SetFileAttribute(file, OriginAttribute, kBookUrl));
   }
 
-  EXPECT_TRUE(download::AdoptFormerFile(book, {"书_版.pdf"}, {kBookUrl}));
-  EXPECT_EQ(ReadFileBytes(book), "%PDF- the book");
+  EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()), download::TBookFileState::Adopted);
+  EXPECT_TRUE(ReadFileBytes(book) == pdf);
   EXPECT_EQ(platform::FileAttribute(book, OriginAttribute), kBookUrl);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::wstring>{L"书_版[b].pdf", L"书_版[b].pdf.chengye-attributes"}));
+}
+
+// A book's own name holding another book's file (it records that book's
+// address): moved, with its address, to that book's name; this book is then
+// fetched.
+TEST(WindowsBookFile, AnotherBooksFileUnderTheBooksNameMovesAside) {
+  TempDir dir;
+  const auto table = BooksTable({{"书", "版", "b"}});
+  const TBookNames names(*table);
+  const fs::path plain = dir.path() / u8"书_版.pdf";
+  WriteFileBytes(plain, "another book");
+  const std::string another = "https://localhost/edu_product/esp/assets_document/a1b2c3d4e5.pkg/pdf.pdf";
+  {
+    const platform::TFile file = platform::TFile::Open(plain, platform::TOpen::AppendExisting);
+    ASSERT_TRUE(platform::SetFileAttribute(file, OriginAttribute, another));
+  }
+  EXPECT_EQ(download::BooksInFolder(names, dir.path()), std::vector<int>{});
+  EXPECT_EQ(download::SettleBookFile(names, 1, dir.path()), download::TBookFileState::MovedAside);
+  const fs::path aside = dir.path() / u8"书_版[a1b2c3d4].pdf";
+  EXPECT_EQ(ReadFileBytes(aside), "another book");
+  EXPECT_EQ(platform::FileAttribute(aside, OriginAttribute), another);
   EXPECT_EQ(FilesIn(dir.path()),
-            (std::vector<std::wstring>{L"书_版[0f1e2d3c].pdf", L"书_版[0f1e2d3c].pdf.chengye-attributes"}));
+            (std::vector<std::wstring>{L"书_版[a1b2c3d4].pdf", L"书_版[a1b2c3d4].pdf.chengye-attributes"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Self-check of the sample service: starts it in a temporary folder, fetches
-# each kind of file over TLS checked against the throw-away CA, restarts it,
-# stops it. Exit status 0 when everything answered as promised.
+# each kind of file over TLS checked against its own CA, restarts it
+# (keeping that CA, renewing a server certificate near its end), stops it. Exit status 0 when everything answered as promised.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -162,13 +162,47 @@ for fixed in "$HTTPS_PORT $free_port SAMPLE_HTTPS_PORT" "$free_port $HTTP_PORT S
   fi
 done
 
-# A second start on the same folder replaces the running server.
+# The authority lasts ten years, and its certificate for 127.0.0.1 and
+# localhost checks.
+openssl x509 -in "$CA_BUNDLE" -noout -checkend $((9 * 365 * 24 * 3600)) >/dev/null ||
+  fail "the authority ends within nine years"
+for name in "-verify_ip 127.0.0.1" "-verify_hostname localhost"; do
+  # shellcheck disable=SC2086
+  openssl verify -CAfile "$CA_BUNDLE" $name "$work/tls/server.pem" >/dev/null || fail "server certificate: $name"
+done
+
+# A second start on the same folder replaces the running server and keeps
+# the authority and the server's certificate.
+cp "$CA_BUNDLE" "$tmp/ca-before.pem"
+cp "$work/tls/server.pem" "$tmp/server-before.pem"
+restart() {
+  "$here/start.sh" "$work" >/dev/null
+  # shellcheck source=/dev/null
+  . "$work/service.env"
+  pdfs=https://$HOST/edu_product/esp/assets_document
+}
 old_pid=$(cat "$work/nginx.pid")
-"$here/start.sh" "$work" >/dev/null
-# shellcheck source=/dev/null
-. "$work/service.env"
-pdfs=https://$HOST/edu_product/esp/assets_document
+restart
 process_gone "$old_pid" || fail "restart left the old nginx $old_pid running"
+expect "$pdfs/size-9999.pkg/pdf.pdf" 200 9999 "$pdf" || true
+cmp -s "$tmp/ca-before.pem" "$CA_BUNDLE" || fail "a restart made a new authority"
+cmp -s "$tmp/server-before.pem" "$work/tls/server.pem" || fail "a restart made a new server certificate"
+
+# A server certificate that ends within the month, or comes from another
+# authority, is made again from the kept authority at the next start.
+openssl x509 -req -in "$work/tls/server.csr" -CA "$CA_BUNDLE" -CAkey "$work/tls/ca.key" -days 10 \
+  -extfile "$work/tls/server.cnf" -extensions server_ext -out "$work/tls/server.pem" 2>/dev/null
+restart
+cmp -s "$tmp/ca-before.pem" "$CA_BUNDLE" || fail "renewing the server certificate made a new authority"
+openssl x509 -in "$work/tls/server.pem" -noout -checkend $((300 * 24 * 3600)) >/dev/null ||
+  fail "a server certificate near its end was not renewed"
+expect "$pdfs/size-9999.pkg/pdf.pdf" 200 9999 "$pdf" || true
+"$here/authority.sh" "$tmp/other"
+cp "$tmp/other/tls/server.pem" "$work/tls/server.pem"
+cp "$tmp/other/tls/server.key" "$work/tls/server.key"
+restart
+openssl verify -CAfile "$CA_BUNDLE" "$work/tls/server.pem" >/dev/null ||
+  fail "a server certificate of another authority was kept"
 expect "$pdfs/size-9999.pkg/pdf.pdf" 200 9999 "$pdf" || true
 
 new_pid=$(cat "$work/nginx.pid")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the sample textbook service on loopback: a throw-away CA and server
-# certificate, freshly generated content, and nginx serving it over HTTPS and
-# plain HTTP. Writes WORK_DIR/service.env for tests to read.
+# Starts the sample textbook service on loopback: its own certificate
+# authority, kept in WORK_DIR from one start to the next (authority.sh),
+# freshly generated content, and nginx serving it over HTTPS and plain HTTP.
+# Writes WORK_DIR/service.env for tests to read.
 #
 # usage: start.sh WORK_DIR [--big] [--plain-preview] [--localhost]
 #   --big            also serve a 200 MB file at id big-200mb
@@ -79,47 +80,7 @@ EOF
   done
 fi
 
-make_certificates() {
-  local tls=$work/tls
-  cat >"$tls/ca.cnf" <<'EOF'
-[req]
-prompt = no
-distinguished_name = dn
-x509_extensions = ca_ext
-[dn]
-CN = Sample service throw-away CA
-[ca_ext]
-basicConstraints = critical, CA:true
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-EOF
-  cat >"$tls/server.cnf" <<'EOF'
-[req]
-prompt = no
-distinguished_name = dn
-[dn]
-CN = localhost
-[server_ext]
-basicConstraints = critical, CA:false
-keyUsage = critical, digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1, DNS:localhost
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-EOF
-  # EC keys: generated in milliseconds, and every current TLS client takes them.
-  openssl req -x509 -new -nodes -config "$tls/ca.cnf" -days 30 \
-    -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
-    -keyout "$tls/ca.key" -out "$work/ca.pem" &&
-  openssl req -new -nodes -config "$tls/server.cnf" \
-    -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
-    -keyout "$tls/server.key" -out "$tls/server.csr" &&
-  openssl x509 -req -in "$tls/server.csr" -CA "$work/ca.pem" -CAkey "$tls/ca.key" \
-    -set_serial "0x$(openssl rand -hex 8)" -days 30 \
-    -extfile "$tls/server.cnf" -extensions server_ext -out "$tls/server.pem"
-}
-make_certificates >"$work/logs/openssl.log" 2>&1 ||
-  die "certificate generation failed; see $work/logs/openssl.log"
+"$here/authority.sh" "$work" || die "the certificates could not be made"
 
 free_ports() {
   if [[ -n ${SAMPLE_HTTPS_PORT:-} ]]; then

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,23 @@ std::optional<std::size_t> TFile::ReadAt(std::uint64_t offset, void* data, std::
 
 bool TFile::Truncate() { return ::ftruncate(native_, 0) == 0; }
 
+bool TFile::Reserve(std::uint64_t length) {
+  if (length == 0) return true;
+  for (;;) {
+    if (::fallocate(native_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
+    if (errno == EINTR) continue;
+    // Some kernels and file systems say so in other words.
+    if (errno == ENOSYS || errno == ENOTSUP) errno = EOPNOTSUPP;
+    return false;
+  }
+}
+
+// Cutting a file at its own end frees the blocks set aside past it.
+bool TFile::ReleaseUnused() {
+  const std::optional<std::uint64_t> size = Size();
+  return size && ::ftruncate(native_, static_cast<off_t>(*size)) == 0;
+}
+
 std::optional<std::uint64_t> TFile::Size() const {
   struct stat info {};
   if (::fstat(native_, &info) != 0) return std::nullopt;
@@ -139,6 +157,27 @@ bool TFile::RenameOver(const std::filesystem::path& to) {
   return true;
 }
 
+TFolderLock TFolderLock::Take(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return TFolderLock(-1);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return TFolderLock(-1);
+  }
+  return TFolderLock(fd);
+}
+
+TFolderLock::TFolderLock(TFolderLock&& other) noexcept : native_(other.native_) { other.native_ = -1; }
+
+TFolderLock::~TFolderLock() {
+  if (native_ >= 0) ::close(native_);
+}
+
+bool TFolderLock::Held() const { return native_ >= 0; }
+
 // Extended attributes go with their file.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
@@ -150,9 +189,17 @@ bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& t
 
 bool RemoveFile(const std::filesystem::path& file) { return ::unlink(file.c_str()) == 0; }
 
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+}
+
 std::filesystem::path PathOfName(std::string_view utf8Name) { return std::string(utf8Name); }
 
 bool ForbiddenInNames(char) { return false; }
+
+TNameRule SystemNameRule() { return TNameRule::Posix; }
 
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each) {

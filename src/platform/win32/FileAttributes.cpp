@@ -53,7 +53,7 @@ bool Write(const std::filesystem::path& file, const TAttributes& attributes) {
   const std::filesystem::path place = AttributeFileOf(file);
   if (attributes.empty()) return DeleteFileW(place.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
   std::string text;
-  for (const auto& [name, value] : attributes) text += name + "=" + value + "\n";
+  for (const auto& [name, value] : attributes) text.append(name).append("=").append(value).append("\n");
   text += kEnd;
   const HANDLE handle = CreateFileW(place.c_str(), GENERIC_WRITE, kAttributesShared, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);

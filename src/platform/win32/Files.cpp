@@ -215,6 +215,26 @@ bool TFile::Truncate() {
   return Check(SetFilePointerEx(native_, start, nullptr, FILE_BEGIN)) && Check(SetEndOfFile(native_));
 }
 
+// The allocation size is the room the file system keeps for the file,
+// whatever its end of file says.
+bool TFile::Reserve(std::uint64_t length) {
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+  if (SetFileInformationByHandle(native_, FileAllocationInfo, &room, sizeof room)) return true;
+  const DWORD error = GetLastError();
+  SetErrnoFromLastError();
+  if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL) errno = EOPNOTSUPP;
+  return false;
+}
+
+bool TFile::ReleaseUnused() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size) return false;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = static_cast<LONGLONG>(*size);
+  return Check(SetFileInformationByHandle(native_, FileAllocationInfo, &room, sizeof room));
+}
+
 std::optional<std::uint64_t> TFile::Size() const {
   LARGE_INTEGER size{};
   if (!Check(GetFileSizeEx(native_, &size))) return std::nullopt;
@@ -257,6 +277,38 @@ bool TFile::RenameOver(const std::filesystem::path& to) {
   return true;
 }
 
+TFolderLock TFolderLock::Take(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / L".chengye-lock";
+  // A holder's save takes a fraction of a second; a file just closed is
+  // refused for a moment as it goes; a folder that refuses the file for
+  // good is an error soon.
+  int deniedTries = 0;
+  for (int tries = 0;; ++tries) {
+    // Shared with nobody: a second open fails until the holder closes it,
+    // which removes it.
+    const HANDLE handle = CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return TFolderLock(handle);
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && ++deniedTries < 100);
+    if (!held || tries == 6000) {
+      SetErrnoFromLastError();
+      return TFolderLock(INVALID_HANDLE_VALUE);
+    }
+    Sleep(10);
+  }
+}
+
+TFolderLock::TFolderLock(TFolderLock&& other) noexcept : native_(other.native_) {
+  other.native_ = INVALID_HANDLE_VALUE;
+}
+
+TFolderLock::~TFolderLock() {
+  if (native_ != INVALID_HANDLE_VALUE) CloseHandle(native_);
+}
+
+bool TFolderLock::Held() const { return native_ != INVALID_HANDLE_VALUE; }
+
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Not MOVEFILE_COPY_ALLOWED: a rename, never a copy that could be cut
   // halfway. Through to the disk, so that the new name survives a crash.
@@ -270,6 +322,12 @@ bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& t
   if (!Move(from, to, MOVEFILE_WRITE_THROUGH)) return false;
   MoveAttributes(from, to);
   return true;
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
+  ULARGE_INTEGER available{};
+  if (!Check(GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))) return std::nullopt;
+  return static_cast<std::uint64_t>(available.QuadPart);
 }
 
 bool RemoveFile(const std::filesystem::path& file) {
@@ -292,6 +350,8 @@ std::filesystem::path PathOfName(std::string_view utf8Name) {
 }
 
 bool ForbiddenInNames(char c) { return c == '"' || c == '*' || c == '<' || c == '>' || c == '|' || c == '?'; }
+
+TNameRule SystemNameRule() { return TNameRule::Windows; }
 
 void ForEachFileIn(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& wanted,
                    const std::function<void(const std::string& name)>& each) {

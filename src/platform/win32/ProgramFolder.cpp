@@ -20,4 +20,9 @@ std::filesystem::path ProgramFolder() {
   }
 }
 
+// A Windows program folder holds everything that ships with the program.
+std::vector<std::filesystem::path> ShippedFileFolders(const std::filesystem::path& programFolder) {
+  return {programFolder};
+}
+
 }  // namespace platform

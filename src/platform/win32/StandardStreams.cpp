@@ -119,13 +119,46 @@ bool StandardOutputClosed() {
   return !PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-// The console is asked to take the escape sequences; one that cannot
-// (before Windows 10) gets no redrawn lines.
+namespace {
+
+// Whether the console really moves its cursor by escape sequences. Some
+// consoles take ENABLE_VIRTUAL_TERMINAL_PROCESSING and then print the
+// sequences as text all the same (wine's, where a redrawn line would leave
+// "←[J" behind): a save and a restore of the cursor, which leave it where it
+// was on a console that knows them, is written and the cursor looked at.
+// Where it moved, what the sequence printed is blanked again.
+bool HonoursEscapeSequences(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (!GetConsoleScreenBufferInfo(handle, &before)) return false;
+  const wchar_t probe[] =
+      L"\x1b"
+      L"7\x1b"
+      L"8";
+  DWORD written = 0;
+  if (!WriteConsoleW(handle, probe, 4, &written, nullptr)) return false;
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  if (!GetConsoleScreenBufferInfo(handle, &after)) return false;
+  if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y)
+    return true;
+  DWORD blanked = 0;
+  FillConsoleOutputCharacterW(handle, L' ', 4, before.dwCursorPosition, &blanked);
+  SetConsoleCursorPosition(handle, before.dwCursorPosition);
+  return false;
+}
+
+}  // namespace
+
+// The console is asked to take the escape sequences; one that refuses them
+// (before Windows 10) or prints them as text gets no redrawn lines.
 int TerminalColumns() {
   const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (!GetConsoleMode(handle, &mode)) return 0;
   if (!SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT)) return 0;
+  if (!HonoursEscapeSequences(handle)) {
+    SetConsoleMode(handle, mode);
+    return 0;
+  }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(handle, &info)) return 80;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;

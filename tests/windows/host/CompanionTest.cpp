@@ -22,6 +22,7 @@
 
 #include "support/BooksFixture.h"
 #include "support/ChildProcess.h"
+#include "support/PseudoTerminal.h"
 #include "support/SampleService.h"
 #include "support/TempDir.h"
 
@@ -73,6 +74,17 @@ class ProgramFolder {
     command.insert(command.end(), args.begin(), args.end());
     return ChildProcess("/usr/bin/env", command);
   }
+  // The command that runs the program (after `before`, such as a prompt
+  // that starts it) under wine in `locale`.
+  std::vector<std::string> Command(const std::vector<std::string>& args, const std::vector<std::string>& before = {},
+                                   const std::string& locale = "zh_CN.UTF-8") const {
+    std::vector<std::string> command = {"/usr/bin/env", "LANG=" + locale,
+                                        "LC_ALL=", "LOCPATH=" + Variable("TEST_LOCALES"), Variable("WINE")};
+    command.insert(command.end(), before.begin(), before.end());
+    command.push_back((folder_ / "chengye-textbooks-cli.exe").string());
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }
   // The same on a terminal: `script` gives it one and copies what it shows
   // to standard output.
   ChildProcess StartOnTerminal(const std::string& args, const std::string& locale) const {
@@ -111,9 +123,53 @@ std::vector<std::string> Transfers() {
 // The zip holds the program and the service's authority, and nothing the
 // program needs besides: it runs in a wine prefix that has no DLL of the
 // build's compiler.
-TEST(Zip, HoldsTheProgramsAndTheirAuthorityOnly) {
+TEST(Zip, HoldsTheProgramsTheirAuthorityAndAReadmeOnly) {
   const ProgramFolder folder;
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "ca.pem",
+                                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+}
+
+// The readme says, in Chinese, for Notepad (UTF-8 with its mark, lines
+// ended by CR LF), what the programs are, where their files go and what
+// the authority beside them is for.
+TEST(Zip, TheReadmeSaysWhatIsInTheFolderAndWhereTheFilesGo) {
+  const ProgramFolder folder;
+  const std::string readme = ReadFileBytes(folder.Path() / "README.txt");
+  EXPECT_TRUE(readme.starts_with("\xef\xbb\xbf澄页电子教科书下载 ")) << readme.substr(0, 80);
+  for (const char* part : {"chengye-textbooks.exe：窗口程序", "chengye-textbooks-cli.exe：命令行程序",
+                           "ca.pem：本程序所连接的服务的证书颁发机构", "%LOCALAPPDATA%\\chengye-textbooks",
+                           "“澄页教科书”文件夹", "assets 文件夹", "遇到问题时"})
+    EXPECT_TRUE(Has(readme, part)) << part;
+  EXPECT_EQ(std::count(readme.begin(), readme.end(), '\n'), std::count(readme.begin(), readme.end(), '\r'));
+  EXPECT_FALSE(Has(readme, "@")) << "a setting of the build was left in it";
+}
+
+// Double-clicked in Explorer, the program is alone on a console window that
+// closes when it ends: it shows its help and waits for a key. Started from
+// a prompt, which shares its console, it says what is missing and ends.
+TEST(Console, AloneWithNothingToDoItShowsItsHelpUntilAKeyIsPressed) {
+  const ProgramFolder folder;
+  PseudoTerminal alone(folder.Command({}));
+  ASSERT_TRUE(alone.WaitForText("按任意键关闭此窗口", 60s)) << alone.Text();
+  for (const char* part : {"用法", "list", "download", "refresh"}) EXPECT_TRUE(Has(alone.Text(), part)) << part;
+  alone.Type("x");
+  EXPECT_EQ(alone.Wait(30s), 0) << alone.Text();
+
+  PseudoTerminal fromAPrompt(folder.Command({}, {"cmd", "/c"}));
+  EXPECT_EQ(fromAPrompt.Wait(60s), 2) << fromAPrompt.Text();
+  EXPECT_TRUE(Has(fromAPrompt.Text(), "缺少命令")) << fromAPrompt.Text();
+  EXPECT_FALSE(Has(fromAPrompt.Text(), "按任意键")) << fromAPrompt.Text();
+}
+
+// Wine's console takes the escape sequences' mode and prints them as text:
+// the progress goes in plain lines there, never in lines redrawn in place.
+TEST(Console, ProgressIsInPlainLinesWhereTheConsolePrintsEscapeSequences) {
+  const ProgramFolder folder({{"数学七年级上册", "人教版", "size-9999"}, {"语文七年级上册", "人教版"}});
+  PseudoTerminal console(folder.Command({"download", "1", "2"}));
+  EXPECT_EQ(console.Wait(60s), 0) << console.Text();
+  EXPECT_TRUE(Has(console.Text(), "开始 #")) << console.Text();
+  EXPECT_TRUE(Has(console.Text(), "完成 2 本")) << console.Text();
+  EXPECT_FALSE(Has(console.Text(), "←[")) << console.Text();
 }
 
 // The first run fetches the catalogue over TLS, trusting the authority
@@ -183,10 +239,11 @@ TEST(Download, BooksArriveWholeUnderTheirNames) {
   // Each records its address in a hidden file beside it.
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{
-                "assets", "assets/数学七年级上册__人教版.pdf", "assets/数学七年级上册__人教版.pdf.chengye-attributes",
-                "assets/英语七年级上册_外研社版.pdf", "assets/英语七年级上册_外研社版.pdf.chengye-attributes",
-                "assets/语文七年级上册_人教版.pdf", "assets/语文七年级上册_人教版.pdf.chengye-attributes", "books.xl",
-                "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
+                "LICENSE.txt", "README.txt", "assets", "assets/数学七年级上册__人教版.pdf",
+                "assets/数学七年级上册__人教版.pdf.chengye-attributes", "assets/英语七年级上册_外研社版.pdf",
+                "assets/英语七年级上册_外研社版.pdf.chengye-attributes", "assets/语文七年级上册_人教版.pdf",
+                "assets/语文七年级上册_人教版.pdf.chengye-attributes", "books.xl", "ca.pem",
+                "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
   EXPECT_TRUE(
       Has(ReadFileBytes(folder.Book("语文七年级上册_人教版.pdf.chengye-attributes")),
           "user.xdg.origin.url=https://" + Service().host + "/edu_product/esp/assets_document/big-20mb.pkg/pdf.pdf\n"));
@@ -212,7 +269,7 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(Has(first.Err(), "已中断：完成 0 本，跳过 0 本，失败 0 本，未完成 3 本")) << first.Err();
   const std::uintmax_t kept[] = {folder.SizeOf(part(0)), folder.SizeOf(part(1))};
   EXPECT_EQ(folder.Files(),
-            (std::vector<std::string>{"assets", "assets/" + names[0] + ".part",
+            (std::vector<std::string>{"LICENSE.txt", "README.txt", "assets", "assets/" + names[0] + ".part",
                                       "assets/" + names[0] + ".part.chengye-attributes", "assets/" + names[1] + ".part",
                                       "assets/" + names[1] + ".part.chengye-attributes", "books.xl", "ca.pem",
                                       "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}));
@@ -225,8 +282,8 @@ TEST(Download, CtrlCKeepsWhatArrivedAndTheNextRunFetchesTheRest) {
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[0])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[1])) == big);
   EXPECT_TRUE(ReadFileBytes(folder.Book(names[2])) == Served("assets_document/size-9999.pkg/pdf.pdf"));
-  EXPECT_EQ(folder.Files().size(), 11u)
-      << "no partial file is left: three books, each with its address beside it, and the two programs";
+  EXPECT_EQ(folder.Files().size(), 13u)
+      << "no partial file is left: three books, each with its address beside it, and the zip's five files";
 
   // Each book's rest, from exactly where its partial file ended, and never
   // the whole book again. The cut requests' lines may come late, when nginx
@@ -276,8 +333,8 @@ TEST(Refresh, FetchesTheCatalogueCompressedAndOnlyWhenTheServiceHasANewOne) {
   EXPECT_EQ(ReadFileBytes(folder.Path() / "books.xl.version"), ReadFileBytes(served / "version/data_version.json"));
 
   EXPECT_EQ(refresh("书目已是最新，共 3000 本").size(), 1u) << "only the version file";
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"books.xl", "books.xl.version", "ca.pem",
-                                                      "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "books.xl", "books.xl.version",
+                                                      "ca.pem", "chengye-textbooks-cli.exe", "chengye-textbooks.exe"}))
       << "no attributes of the saves' temporaries stay";
 }
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "support/ChildProcess.h"
@@ -61,7 +62,19 @@ struct Rgb {
            std::abs(B - other.B) <= tolerance;
   }
   bool Dark() const { return R < 120 && G < 120 && B < 120; }
+  // A glyph's ink, its smoothed edges included, and not a highlight's
+  // colour nor the text on it.
+  bool Ink() const { return std::max({R, G, B}) < 230; }
 };
+
+struct InkRows {
+  int First = -1;
+  int Last = -1;
+};
+
+class Shot;
+InkRows InkRowsOf(const Shot& shot, int left, int top, int right, int bottom);
+std::vector<int> InkRuns(const Shot& shot, int left, int top, int right, int bottom);
 
 // A grab of part of the window's client area.
 class Shot {
@@ -112,6 +125,29 @@ class Shot {
   int left_, top_, width_, height_;
   std::vector<Rgb> pixels_;
 };
+
+// The first and the last row of an area with ink.
+InkRows InkRowsOf(const Shot& shot, int left, int top, int right, int bottom) {
+  InkRows rows;
+  for (int y = top; y < bottom; ++y)
+    if (shot.Count(left, y, right, y + 1, [](Rgb pixel) { return pixel.Ink(); }) > 0) {
+      if (rows.First < 0) rows.First = y;
+      rows.Last = y;
+    }
+  return rows;
+}
+
+// Where each run of rows with ink starts: a blank row ends a run.
+std::vector<int> InkRuns(const Shot& shot, int left, int top, int right, int bottom) {
+  std::vector<int> starts;
+  bool inRun = false;
+  for (int y = top; y < bottom; ++y) {
+    const bool ink = shot.Count(left, y, right, y + 1, [](Rgb pixel) { return pixel.Ink(); }) > 0;
+    if (ink && !inRun) starts.push_back(y);
+    inRun = ink;
+  }
+  return starts;
+}
 
 // The X server as a user sees it: the window, the pointer and the keys.
 class Screen {
@@ -179,13 +215,52 @@ class Screen {
   }
   Shot GrabAll() { return Grab(0, 0, width_, height_); }
 
-  // A left click at a point of the client area.
-  void Click(int x, int y) {
+  // A click of `button` (1 left, 2 middle, 3 right) at a point of the
+  // client area.
+  void Click(int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(display_, -1, originX_ + x, originY_ + y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XSync(display_, False);
   }
+  // The window's frame on the screen, as the X server places it.
+  std::array<int, 4> Frame() {
+    Window root = 0, parent = window_, *children = nullptr;
+    unsigned count = 0;
+    // Up to the window the manager (or wine itself) put on the root.
+    for (Window at = window_; XQueryTree(display_, at, &root, &parent, &children, &count); at = parent) {
+      if (children) XFree(children);
+      if (parent == root || parent == 0) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, at, &attributes);
+        return {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+      }
+    }
+    return {};
+  }
+  // A viewable window laid over the others (a dropped list, a menu), in
+  // screen pixels; none while there is none.
+  std::optional<std::array<int, 4>> Popup() {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<std::array<int, 4>> found;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable ||
+          !attributes.override_redirect || attributes.width < 20 || attributes.height < 20)
+        continue;
+      found = std::array<int, 4>{attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A grab of part of the screen, in screen pixels.
+  Shot GrabScreen(int left, int top, int width, int height) {
+    return Grab(left - originX_, top - originY_, width, height);
+  }
+  int ScreenWidth() { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int ScreenHeight() { return DisplayHeight(display_, DefaultScreen(display_)); }
   // A window manager's close request: WM_PROTOCOLS / WM_DELETE_WINDOW.
   void AskToClose() {
     XEvent event{};
@@ -228,6 +303,12 @@ class WinePrefix : public ::testing::Environment {
       setenv(name, (home / "xdg").c_str(), 1);
     ChildProcess boot(Variable("WINE"), {"wineboot", "--init"});
     ASSERT_EQ(boot.Wait(180s), 0) << boot.Err();
+    // A screen of another density, as Windows' display settings give it.
+    if (const char* dpi = std::getenv("WINDOW_DPI")) {
+      ChildProcess reg(Variable("WINE"), {"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                          "REG_DWORD", "/d", dpi, "/f"});
+      ASSERT_EQ(reg.Wait(60s), 0) << reg.Err();
+    }
     fs::copy_file(Variable("VIEWER"), home / "viewer" / "stand-in-viewer.exe");
     const std::string viewer = "Z:" + (home / "viewer" / "stand-in-viewer.exe").string();
     Register("HKCR\\.pdf", "pdffile");
@@ -284,6 +365,7 @@ class WindowSession : public ::testing::Test {
           return settled;
         },
         20s);
+    columnLines_ = ColumnLines(screen_->GrabAll());
   }
   static void TearDownTestSuite() {
     program_.reset();
@@ -308,11 +390,20 @@ class WindowSession : public ::testing::Test {
   // A grid cell's rectangle in client pixels: inside the list's border,
   // the header row, then data rows from the top.
   static std::array<int, 4> Cell(int column, int row) {
-    constexpr std::array<int, 3> lefts{0, 41, 374};
-    constexpr std::array<int, 3> widths{40, 332, 273};
     const int top = 1 + row * kRowPitch;
-    return {1 + lefts[static_cast<std::size_t>(column)], top,
-            1 + lefts[static_cast<std::size_t>(column)] + widths[static_cast<std::size_t>(column)], top + 20};
+    const int left = column == 0 ? 1 : columnLines_[static_cast<std::size_t>(column - 1)] + 1;
+    return {left, top, columnLines_[static_cast<std::size_t>(column)], top + 20};
+  }
+  // Where the grid's vertical lines stand, in the header row: after column
+  // 0, whose width follows its row numbers, after the title and after the
+  // edition.
+  static std::array<int, 3> ColumnLines(const Shot& shot) {
+    const Rgb line = shot.At(3, 1 + 20);
+    std::array<int, 3> lines{};
+    std::size_t found = 0;
+    for (int x = 2; x < kListWidth && found < lines.size(); ++x)
+      if (shot.At(x, 11).Near(line, 0) && shot.At(x, 5).Near(line, 0)) lines[found++] = x;
+    return lines;
   }
   static int DarkPixels(const Shot& shot, int column, int row) {
     const auto [left, top, right, bottom] = Cell(column, row);
@@ -322,11 +413,13 @@ class WindowSession : public ::testing::Test {
   static std::unique_ptr<TempDir> folder_;
   static std::unique_ptr<ChildProcess> program_;
   static std::unique_ptr<Screen> screen_;
+  static std::array<int, 3> columnLines_;
 };
 
 std::unique_ptr<TempDir> WindowSession::folder_;
 std::unique_ptr<ChildProcess> WindowSession::program_;
 std::unique_ptr<Screen> WindowSession::screen_;
+std::array<int, 3> WindowSession::columnLines_;
 
 TEST_F(WindowSession, StandsAsTheWindowTableSays) {
   EXPECT_EQ(On().Width(), kClientWidth);
@@ -348,6 +441,10 @@ TEST_F(WindowSession, StandsAsTheWindowTableSays) {
   for (const int left : {8, 105, 235})
     EXPECT_GT(shot.Count(left, kGroupTop + 18, left + 26, kGroupTop + 35, [](Rgb pixel) { return pixel.Dark(); }), 10)
         << left;
+  // The log's hint is whole: no control of the closed find line covers it.
+  EXPECT_GT(
+      shot.Count(kListWidth - 94, kLogTop + 2, kListWidth - 4, kLogTop + 18, [](Rgb pixel) { return pixel.Dark(); }),
+      20);
   // Grid lines after each 20-pixel row (looked for in column 0, left of
   // its number) and after each column.
   const Rgb line = shot.At(3, 1 + 20);
@@ -355,7 +452,16 @@ TEST_F(WindowSession, StandsAsTheWindowTableSays) {
     EXPECT_TRUE(shot.At(3, 1 + row * kRowPitch + 20).Near(line, 0)) << row;
     EXPECT_FALSE(shot.At(3, 1 + row * kRowPitch + 10).Near(line, 0)) << row;
   }
-  for (const int x : {41, 374, 648}) EXPECT_TRUE(shot.At(1 + x - 1, 100).Near(line, 0)) << x;
+  // Column 0 holds the box and a four-digit row number, at least its 40
+  // pixels; the title column gives up what the list's width cannot hold
+  // besides, the edition keeps its 273.
+  const int zero = columnLines_[0] - 1;
+  EXPECT_GE(zero, 40);
+  EXPECT_LE(zero, 16 + 4 * 9 + 4);
+  EXPECT_LE(columnLines_[1] - columnLines_[0] - 1, 332);
+  EXPECT_EQ(columnLines_[2] - columnLines_[1] - 1, 273);
+  EXPECT_LT(columnLines_[2], kListWidth - 16) << "the columns fit beside the scroll bar";
+  for (const int x : columnLines_) EXPECT_TRUE(shot.At(x, 100).Near(line, 0)) << x;
   // The status bar's panels end at 50, 150 and 350 pixels, panel 3 at the
   // window's outer width less 150 (its frame adds a few pixels).
   std::vector<int> separators;
@@ -469,10 +575,12 @@ TEST_F(WindowSession, FindsATitleFromTheFindLine) {
   On().Click((left + right) / 2, (top + bottom) / 2);  // the list has the focus
   On().Keys({"Control_L", "f"});
   On().Keys({"1"});  // 必修1, 选修1, ...
+  // The count, left in its place; the list's scroll bar, right of it,
+  // comes back when the line closes.
   auto foundLabel = [] {
     return On()
         .Grab(kListWidth - 94, kLogTop - 20, 90, 16)
-        .Count(kListWidth - 94, kLogTop - 20, kListWidth - 4, kLogTop - 4, [](Rgb pixel) { return pixel.Dark(); });
+        .Count(kListWidth - 94, kLogTop - 20, kListWidth - 24, kLogTop - 4, [](Rgb pixel) { return pixel.Dark(); });
   };
   EXPECT_TRUE(WaitFor([&] { return foundLabel() > 10; }, 10s));
   // The found count and the grid repaint on their own: wait for the row.
@@ -532,6 +640,102 @@ TEST_F(WindowSession, DownloadsTickedBooksTogetherAndMarksThem) {
   EXPECT_TRUE(WaitFor([&] { return green(2) > 20 && green(3) > 20; }, 20s));
 }
 
+// The three labels and the dropped lists' items draw their characters
+// whole, and the items stand apart by at least one blank row.
+TEST_F(WindowSession, LabelsAndItemsDrawWholeAndApart) {
+  const Shot group = On().Grab(0, kGroupTop, kListWidth, kClientHeight - kGroupTop);
+  for (const int left : {8, 105, 235}) {
+    const InkRows ink = InkRowsOf(group, left, kGroupTop + 12, left + 26, kGroupTop + 44);
+    EXPECT_GE(ink.Last - ink.First + 1, 12) << "label at " << left << ": its characters' full height";
+    EXPECT_LT(ink.Last, kGroupTop + 44) << left;
+  }
+  // 科目: its items below it, 全部 on the highlight.
+  On().Click(136 + 40, kGroupTop + 26);
+  const int top = kGroupTop + 16 + 20;
+  std::vector<int> runs;
+  std::unique_ptr<Shot> dropped;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        dropped = std::make_unique<Shot>(On().Grab(137, top, 60, 8 * 16));
+        runs = InkRuns(*dropped, 138, top, 190, top + 8 * 16);
+        return runs.size() >= 6;
+      },
+      10s));
+  dropped->Save(fs::path(Variable("WINDOW_SHOTS")) / "DroppedSubjects.ppm");
+  On().Keys({"Escape"});
+  // Seven items below the highlighted one, each its own run of ink.
+  EXPECT_GE(runs.size(), 7u);
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i] - runs[i - 1], 12) << i;
+}
+
+// Tab goes from the list through the filter lists, the buttons, the page
+// and the log, and back to the list; the log keeps no Tab.
+TEST_F(WindowSession, TabGoesRoundEveryControl) {
+  const auto [left, top, right, bottom] = Cell(1, 8);
+  On().Click((left + right) / 2, (top + bottom) / 2);
+  const std::vector<Rgb> log = On().Grab(0, kLogTop, kClientWidth, 70).Pixels();
+  auto box = [] {
+    const auto [boxLeft, boxTop, boxRight, boxBottom] = Cell(0, 8);
+    return On().Grab(0, 0, kListWidth, 600).Count(boxLeft + 2, boxTop + 3, boxLeft + 13, boxBottom - 3, [](Rgb pixel) {
+      return pixel.Dark();
+    });
+  };
+  const int unticked = box();
+  for (int control = 0; control < 9; ++control) On().Keys({"Tab"});
+  On().Keys({"space"});  // the list has the focus again: Space ticks its row
+  EXPECT_TRUE(WaitFor([&] { return box() > unticked + 5; }, 10s));
+  On().Keys({"space"});
+  EXPECT_TRUE(WaitFor([&] { return box() == unticked; }, 10s));
+  EXPECT_EQ(On().Grab(0, kLogTop, kClientWidth, 70).Pixels(), log) << "nothing typed into the log";
+}
+
+// Any button ticks a box in column 0, and no menu opens there; on the
+// titles the menu opens, with a frame round the row its commands are for.
+TEST_F(WindowSession, ColumnZeroTicksAndTheMenuFramesItsRow) {
+  auto boxInk = [](int row) {
+    const auto [left, top, right, bottom] = Cell(0, row);
+    return On().Grab(0, 0, kListWidth, 600).Count(left + 2, top + 3, left + 13, bottom - 3, [](Rgb pixel) {
+      return pixel.Dark();
+    });
+  };
+  const int unticked = boxInk(5);
+  const std::vector<Rgb> below = On().Grab(0, 7 * kRowPitch, kListWidth, 8 * kRowPitch).Pixels();
+  const auto [left, top, right, bottom] = Cell(0, 5);
+  On().Click(left + 7, (top + bottom) / 2, 3);
+  EXPECT_TRUE(WaitFor([&] { return boxInk(5) > unticked + 5; }, 10s)) << "a right press ticks";
+  EXPECT_EQ(On().Grab(0, 7 * kRowPitch, kListWidth, 8 * kRowPitch).Pixels(), below) << "and opens no menu";
+  On().Click(left + 7, (top + bottom) / 2, 2);
+  EXPECT_TRUE(WaitFor([&] { return boxInk(5) == unticked; }, 10s)) << "a middle press clears it";
+
+  const Rgb line = On().Grab(0, 0, kListWidth, 600).At(3, 1 + 20);
+  const auto [titleLeft, titleTop, titleRight, titleBottom] = Cell(1, 6);
+  auto framed = [&] {
+    const Shot shot = On().Grab(0, 0, kListWidth, 600);
+    return !shot.At(titleLeft + 30, titleTop - 1).Near(line, 10) &&
+           !shot.At(titleLeft + 30, titleBottom).Near(line, 10);
+  };
+  EXPECT_FALSE(framed());
+  On().Click((titleLeft + titleRight) / 2, (titleTop + titleBottom) / 2, 3);
+  EXPECT_TRUE(WaitFor(framed, 10s)) << "the menu's row is framed while it is open";
+  On().Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !framed(); }, 10s));
+}
+
+// A page past the book's last one cannot be had: the pane says so.
+TEST_F(WindowSession, APageThatCannotBeHadSaysSo) {
+  const auto [left, top, right, bottom] = Cell(1, 1);
+  On().Click((left + right) / 2, (top + bottom) / 2);
+  for (int page = 1; page <= 9; ++page) On().Click(697 + 40, kGroupTop + 26);  // 下一页
+  auto saysSo = [] {
+    const Shot pane = On().Grab(kListWidth, 200, kClientWidth - kListWidth, 200);
+    const int dark = pane.Count(kListWidth, 200, kClientWidth, 400, [](Rgb pixel) { return pixel.Dark(); });
+    const int light = pane.Count(kListWidth, 200, kClientWidth, 400,
+                                 [](Rgb pixel) { return pixel.R > 230 && pixel.G > 230 && pixel.B > 230; });
+    return dark > 30 && light > 200 * (kClientWidth - kListWidth) * 9 / 10;
+  };
+  EXPECT_TRUE(WaitFor(saysSo, 20s)) << "无法显示这一页, on the pane's white";
+}
+
 TEST_F(WindowSession, SavesTheCatalogueWhenClosed) {
   EXPECT_FALSE(fs::exists(Folder() / "books.xl"));
   // As the window manager asks when its close box is pressed: Alt+F4 would
@@ -540,6 +744,108 @@ TEST_F(WindowSession, SavesTheCatalogueWhenClosed) {
   EXPECT_EQ(Program().Wait(30s), 0);
   std::error_code ec;
   EXPECT_EQ(fs::file_size(Folder() / "books.xl", ec), 1050000u);
+}
+
+// The same program on a 150 % screen smaller than its window: the window
+// is laid out by the one ratio and kept on the screen.
+class WindowAtHighDensity : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<TempDir>();
+    fs::copy(Variable("WINDOW_FOLDER"), folder_->path() / "澄页", fs::copy_options::recursive);
+    program_ = std::make_unique<ChildProcess>(
+        Variable("WINE"), std::vector<std::string>{(folder_->path() / "澄页" / "chengye-textbooks.exe").string()});
+    screen_ = std::make_unique<Screen>();
+    Window window = 0;
+    if (!WaitFor([&] { return (window = screen_->FindWindow(kTitle)) != 0; }, 60s)) return;
+    screen_->Use(window);
+    // Listed, and nothing changing any more.
+    std::vector<Rgb> before;
+    WaitFor(
+        [&] {
+          const Shot shot = screen_->GrabAll();
+          const bool listed = shot.Count(70, 40, 500, 300, [](Rgb pixel) { return pixel.Dark(); }) > 200;
+          const bool settled = listed && shot.Pixels() == before;
+          before = shot.Pixels();
+          return settled;
+        },
+        60s);
+  }
+  static void TearDownTestSuite() {
+    program_.reset();
+    screen_.reset();
+    folder_.reset();
+  }
+  void SetUp() override { ASSERT_NE(screen_->Width(), 0) << "the window never showed: " << program_->Err(); }
+  void TearDown() override {
+    const fs::path shots = Variable("WINDOW_SHOTS");
+    fs::create_directories(shots);
+    screen_->GrabAll().Save(
+        shots / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "At144.ppm"));
+  }
+  static int Scaled(int pixels) { return (pixels * 144 + 48) / 96; }
+  static int GroupTop() { return screen_->Height() - Scaled(19) - Scaled(49); }
+
+  static std::unique_ptr<TempDir> folder_;
+  static std::unique_ptr<ChildProcess> program_;
+  static std::unique_ptr<Screen> screen_;
+};
+
+std::unique_ptr<TempDir> WindowAtHighDensity::folder_;
+std::unique_ptr<ChildProcess> WindowAtHighDensity::program_;
+std::unique_ptr<Screen> WindowAtHighDensity::screen_;
+
+TEST_F(WindowAtHighDensity, StaysOnAScreenSmallerThanItsWindow) {
+  // The client area, with the frame's borders round it and the caption
+  // above it on the screen too.
+  const auto [left, top, right, bottom] = screen_->Frame();
+  EXPECT_GE(left, 1);
+  EXPECT_GE(top, 20) << "room for the caption above";
+  EXPECT_LE(right, screen_->ScreenWidth() - 1);
+  EXPECT_LE(bottom, screen_->ScreenHeight() - 1);
+  // Too big either way: it takes the whole work area, which on a screen
+  // without a task bar is the screen.
+  EXPECT_GE(right - left, screen_->ScreenWidth() - 20);
+  EXPECT_GE(bottom - top, screen_->ScreenHeight() - 60);
+  // The list keeps its width, the browser gives way.
+  const Shot shot = screen_->GrabAll();
+  EXPECT_NEAR(shot.EdgeAlongRow(300, Scaled(673) + 60, Scaled(673) - 60) + 1, Scaled(673), 3);
+}
+
+TEST_F(WindowAtHighDensity, LabelsItemsAndBoxesGrowWithTheScreen) {
+  const int group = GroupTop();
+  const Shot shot = screen_->GrabAll();
+  for (const int left : {8, 105, 235}) {
+    const InkRows ink = InkRowsOf(shot, Scaled(left), group + Scaled(12), Scaled(left + 26), group + Scaled(44));
+    EXPECT_GE(ink.Last - ink.First + 1, 17) << "label at " << left << ": its characters' full height";
+  }
+  // A check box of 15 by 16 pixels at 96 dots per inch: over 20 wide here.
+  const int row1 = Scaled(21) + Scaled(10);
+  int boxRight = 0;
+  for (int x = 1; x < Scaled(40); ++x)
+    if (shot.At(x, row1).Dark() || shot.At(x, row1).Near({160, 160, 160}, 40)) boxRight = x;
+  EXPECT_GE(boxRight, 20) << "the box's right edge";
+
+  // 科目's items, dropped above the list where the screen ends below it.
+  screen_->Click(Scaled(136) + 40, group + Scaled(26));
+  std::optional<std::array<int, 4>> list;
+  ASSERT_TRUE(WaitFor([&] { return (list = screen_->Popup()).has_value(); }, 10s));
+  const auto [x, y, width, height] = *list;
+  std::vector<int> runs;
+  std::unique_ptr<Shot> dropped;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        dropped = std::make_unique<Shot>(screen_->GrabScreen(x, y, width, height));
+        // In the shot's own coordinates, which are the client area's.
+        const int left = x - screen_->Frame()[0];
+        const int top = y - screen_->Frame()[1];
+        runs = InkRuns(*dropped, left + 2, top + 2, left + std::min(width - 20, 75), top + height - 2);
+        return runs.size() >= 7;
+      },
+      10s));
+  dropped->Save(fs::path(Variable("WINDOW_SHOTS")) / "DroppedSubjectsAt144.ppm");
+  screen_->Keys({"Escape"});
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i] - runs[i - 1], 18) << i;
 }
 
 }  // namespace

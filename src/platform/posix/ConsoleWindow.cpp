@@ -1,0 +1,9 @@
+#include "platform/ConsoleWindow.h"
+
+namespace platform {
+
+bool ConsoleOfItsOwn() { return false; }
+
+void WaitForKeyPress() {}
+
+}  // namespace platform
