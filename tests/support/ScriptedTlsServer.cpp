@@ -98,8 +98,10 @@ int ScriptedTlsServer::NoteProtocols(SSL*, const unsigned char**, unsigned char*
                                      unsigned int inLength, void* self) {
   // The list is a length byte before each name.
   std::string names;
-  for (unsigned int at = 0; at < inLength; at += 1u + in[at])
-    names += (names.empty() ? "" : ",") + std::string(reinterpret_cast<const char*>(in + at + 1), in[at]);
+  for (unsigned int at = 0; at < inLength; at += 1u + in[at]) {
+    if (!names.empty()) names += ',';
+    names.append(reinterpret_cast<const char*>(in + at + 1), in[at]);
+  }
   auto* server = static_cast<ScriptedTlsServer*>(self);
   std::lock_guard lock(server->mutex_);
   server->offered_.push_back(names);
