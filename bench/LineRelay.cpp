@@ -20,6 +20,11 @@ using Clock = std::chrono::steady_clock;
 // The line carries what it reads in pieces of at most this size: 6.5 ms of
 // a 20 Mbit/s line.
 constexpr std::size_t kPieceSize = 16 * 1024;
+// A direction reads no further ahead of its line than this: what the line
+// cannot carry yet waits in the sender's socket, as on a real line, and
+// connections that share the line take turns on it rather than one
+// queueing its whole reply before the next.
+constexpr std::chrono::milliseconds kReadAhead{20};
 
 sockaddr_in Loopback(int port) {
   sockaddr_in address{};
@@ -50,8 +55,8 @@ bool SendAll(int socket, const std::string& bytes) {
 
 }  // namespace
 
-TLineRelay::TLineRelay(int upstreamPort, std::chrono::microseconds oneWay, double bitsPerSecond)
-    : upstreamPort_(upstreamPort), oneWay_(oneWay), bytesPerSecond_(bitsPerSecond / 8) {
+TLineRelay::TLineRelay(int upstreamPort, std::chrono::microseconds oneWay, double bitsPerSecond, TLineShare share)
+    : upstreamPort_(upstreamPort), oneWay_(oneWay), bytesPerSecond_(bitsPerSecond / 8), share_(share) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) Fail("relay socket");
   sockaddr_in address = Loopback(0);
@@ -103,8 +108,10 @@ void TLineRelay::Relay(int client) {
     sockets_.push_back(client);
     sockets_.push_back(server);
   }
-  std::thread upstream([&] { Carry(client, server); });
-  Carry(server, client);
+  Direction ownUp, ownDown;
+  const bool shared = share_ == TLineShare::Shared;
+  std::thread upstream([&] { Carry(client, server, shared ? up_ : ownUp); });
+  Carry(server, client, shared ? down_ : ownDown);
   upstream.join();
   {
     std::lock_guard lock(mutex_);
@@ -118,7 +125,7 @@ void TLineRelay::Relay(int client) {
 // One direction. The reader stamps each piece with the time it leaves the
 // far end of the line: after the pieces before it, at the line's rate, and
 // then the delay. The writer hands it on at that time.
-void TLineRelay::Carry(int from, int to) {
+void TLineRelay::Carry(int from, int to, Direction& direction) {
   struct Piece {
     Clock::time_point due;
     std::string bytes;  // empty: the sender has finished
@@ -149,19 +156,28 @@ void TLineRelay::Carry(int from, int to) {
     }
   });
 
-  Clock::time_point lineFree = Clock::now();
   std::string buffer(kPieceSize, '\0');
   for (;;) {
+    Clock::time_point readable;
+    {
+      std::lock_guard line(direction.mutex);
+      readable = direction.free - kReadAhead;
+    }
+    std::this_thread::sleep_until(readable);
     const ssize_t n = read(from, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     const Clock::time_point now = Clock::now();
     Piece piece;
-    if (n > 0) {
-      lineFree = std::max(lineFree, now) + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(static_cast<double>(n) / bytesPerSecond_));
-      piece = {lineFree + oneWay_, buffer.substr(0, static_cast<std::size_t>(n))};
-    } else {
-      piece = {std::max(lineFree, now) + oneWay_, {}};
+    {
+      std::lock_guard line(direction.mutex);
+      direction.free = std::max(direction.free, now);
+      if (n > 0) {
+        direction.free += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(n) / bytesPerSecond_));
+        piece = {direction.free + oneWay_, buffer.substr(0, static_cast<std::size_t>(n))};
+      } else {
+        piece = {direction.free + oneWay_, {}};
+      }
     }
     {
       std::lock_guard lock(mutex);

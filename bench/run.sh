@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
+# The peers the network figures are compared with.
+"$root/scripts/install-packages.sh" curl aria2
 BUILD_DIR=$build "$root/scripts/build.sh" -DBUILD_BENCHMARKS=ON
 
 echo "== catalogue"
@@ -33,5 +35,5 @@ echo "== preview during a download"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/preview_bench" "$service" 2>/dev/null
 echo "== companion"
 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$build/bench/cli_bench" "$service"
-echo "== ticked books from the window beside the companion"
-NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/batch_bench" "$service" 2>/dev/null
+echo "== a term's books at the batch's own pace beside curl and aria2c"
+NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 "$root/tests/ui/run-with-display.sh" "$build/bench/batch_bench" 2>/dev/null

@@ -124,7 +124,7 @@ TCliOptions Checked(const TRawArguments& raw, TCliOptions::TCommand command) {
     const auto jobs = NumberIn(raw.Jobs, 1, MaxJobs);
     if (!jobs)
       throw TBadArguments("--jobs 须为 1 到 " + std::to_string(MaxJobs) + " 之间的整数，而不是“" + raw.Jobs + "”");
-    options.Jobs = *jobs;
+    options.Jobs = jobs;
   }
   for (const std::string& index : raw.Indices) {
     const auto n = NumberIn(index, 1, BookLimit);
@@ -178,7 +178,9 @@ TParsedArguments ParseCliArguments(int argc, const char* const* argv) {
   AddFilters(*download, raw);
   download
       ->add_option("--jobs", raw.Jobs,
-                   "最多同时下载几本，1 到 " + std::to_string(MaxJobs) + "，默认 " + std::to_string(DefaultJobs))
+                   "同时下载几本，1 到 " + std::to_string(MaxJobs) + "；不给时从 " +
+                       std::to_string(download::FirstPace) + " 本起，按线路的快慢自行增减，最多 " +
+                       std::to_string(MaxJobs) + " 本")
       ->type_name("数目");
   download->add_flag("--dry-run", raw.DryRun, "只列出将要下载的书，不下载");
   download->add_option("序号", raw.Indices, "书目中的序号（list 的第一列）")->type_name("");

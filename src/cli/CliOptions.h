@@ -2,16 +2,17 @@
 // What the user asked for on the command line, checked as far as it can be
 // without the catalogue.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "BookChoice.h"
+#include "download/BatchPace.h"
 
 namespace cli {
 
-inline constexpr int DefaultJobs = 3;
-inline constexpr int MaxJobs = 8;
+inline constexpr int MaxJobs = download::MostPace;
 
 struct TCliOptions {
   enum class TCommand { List, Download, Refresh };
@@ -19,7 +20,9 @@ struct TCliOptions {
   TBookQuery Query;
   std::vector<int> Indices;  // download INDEX...: these records, in this order
   bool Json = false;
-  int Jobs = DefaultJobs;
+  // Books at once, fixed; none: as many as the line takes (the batch's own
+  // pace).
+  std::optional<int> Jobs;
   bool DryRun = false;
   // Refresh the catalogue before the command's own work (always so for
   // Refresh, which has no other).

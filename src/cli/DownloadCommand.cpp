@@ -122,7 +122,8 @@ int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const T
     // Books come one after another over the same few connections.
     net::TConnectionShare connections;
     net::TTransferLoop loop(context.Fetch, &connections);
-    download::TBatchDownload batch(std::move(sources), options.Jobs, context.Retry, ends);
+    download::TBatchPace pace = options.Jobs ? download::TBatchPace::Fixed(*options.Jobs) : download::TBatchPace();
+    download::TBatchDownload batch(std::move(sources), pace, context.Retry, ends);
     interrupted = !batch.Run(loop, stop);
   }
   board.Finish();

@@ -11,9 +11,9 @@
 
 namespace cli {
 
-// Downloads records `chosen` of `books`, at most options.Jobs at once: a
-// line for each book on `out`, the summary on `notes`. Returns the exit
-// status.
+// Downloads records `chosen` of `books`, options.Jobs at once, or as many
+// as the line takes: a line for each book on `out`, the summary on `notes`.
+// Returns the exit status.
 int RunDownload(const TBookTable& books, const std::vector<int>& chosen, const TCliOptions& options,
                 const TCliContext& context, std::ostream& out, std::ostream& notes);
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TransferRate.h"
 #include "download/BatchDownload.h"
+#include "download/TransferRate.h"
 
 namespace cli {
 
@@ -35,7 +35,7 @@ class TProgressBoard final : public download::TBatchObserver {
  private:
   struct TRunning {
     download::TDownloadProgress Last;
-    TTransferRate Rate;
+    download::TTransferRate Rate;
   };
 
   std::string ProgressLine(std::size_t book, const TRunning& running) const;

@@ -1,7 +1,5 @@
 #include "TerminalText.h"
 
-#include <cstdio>
-
 #include "text/Utf8.h"
 
 namespace cli {
@@ -83,32 +81,6 @@ std::string PadToWidth(std::string_view utf8, int columns) {
   const int width = DisplayWidth(utf8);
   if (width < columns) padded.append(static_cast<std::size_t>(columns - width), ' ');
   return padded;
-}
-
-std::string ByteSize(std::uint64_t bytes) {
-  if (bytes < 1000) return std::to_string(bytes) + " B";
-  const char* units[] = {"kB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes) / 1000;
-  std::size_t unit = 0;
-  while (value >= 999.95 && unit + 1 < std::size(units)) {
-    value /= 1000;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
-
-std::string Duration(std::int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  char text[32];
-  if (seconds >= 3600)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  else
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  return text;
 }
 
 }  // namespace cli

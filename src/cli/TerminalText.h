@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "download/Amounts.h"
+
 namespace cli {
 
 // `bytes` as well-formed UTF-8: each ill-formed sequence (a file name's
@@ -28,10 +30,8 @@ std::string FitToWidth(std::string_view utf8, int columns);
 // `utf8` followed by blanks up to `columns` columns.
 std::string PadToWidth(std::string_view utf8, int columns);
 
-// "812 B", "20.0 MB": bytes in decimal units, as download tools show them.
-std::string ByteSize(std::uint64_t bytes);
-
-// "0:07", "12:34", "1:02:03".
-std::string Duration(std::int64_t seconds);
+// Sizes and times as the window's status bar shows them too.
+using download::ByteSize;
+using download::Duration;
 
 }  // namespace cli

@@ -29,9 +29,14 @@ void TBatchWatch::Ended(std::size_t book, const TDownloadOutcome& outcome) {
   }
   if (bookEnded_) bookEnded_(book, outcome);
   ShowActivity();
+  if (progress_) progress_(tally_.Now());
 }
 
-void TBatchWatch::Tick() { ShowActivity(); }
+void TBatchWatch::Tick() {
+  tally_.Sample(TTransferRate::Clock::now());
+  ShowActivity();
+  if (progress_) progress_(tally_.Now());
+}
 
 TBatchEnd TBatchWatch::End(std::size_t alreadyThere) const {
   return {arrived_.size(), failed_, alreadyThere, firstReason_};

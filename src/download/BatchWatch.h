@@ -27,6 +27,10 @@ class TBatchWatch final : public TBatchObserver {
   void Ended(std::size_t book, const TDownloadOutcome& outcome) override;
   void Tick() override;
 
+  // Also the batch's progress, at each tick and each book's end, for a
+  // panel that shows its bytes, its rate and the time left.
+  void WatchProgress(std::function<void(const TBatchProgress& progress)> progress) { progress_ = std::move(progress); }
+
   // The batch's end, with the books that were in the folder before it.
   TBatchEnd End(std::size_t alreadyThere) const;
   // The books that arrived, by their place in the batch.
@@ -41,6 +45,7 @@ class TBatchWatch final : public TBatchObserver {
 
   TBatchTally tally_;
   std::function<void(std::string_view)> activity_;
+  std::function<void(const TBatchProgress&)> progress_;
   std::function<void(std::size_t, const TDownloadOutcome&)> bookEnded_;
   std::string shown_;
   std::vector<std::size_t> arrived_;

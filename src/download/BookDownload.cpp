@@ -9,6 +9,12 @@ namespace {
 
 bool TransientStatus(long status) { return status >= 500 || status == 429; }
 
+// What a server answers when it takes no more at once, or a line that drops
+// connections it has too many of.
+bool ServerTurnedAway(TFailure failure, long status) {
+  return status == 429 || status == 503 || failure == TFailure::NoReply;
+}
+
 }  // namespace
 
 std::string AlternateAddress(const std::string& url) {
@@ -23,8 +29,9 @@ std::string AlternateAddress(const std::string& url) {
 // reply refused unless it continues the file.
 class TBookDownload::Sink final : public net::TReplySink {
  public:
-  Sink(TPartialFile& file, std::string url, std::optional<TResumePoint> asked, const TProgressReport& progress)
-      : file_(file), url_(std::move(url)), asked_(std::move(asked)), progress_(progress) {}
+  Sink(TPartialFile& file, std::string url, std::optional<TResumePoint> asked, const TProgressReport& progress,
+       std::uint64_t fetched)
+      : file_(file), url_(std::move(url)), asked_(std::move(asked)), progress_(progress), fetched_(fetched) {}
 
   bool Head(const net::TReplyHead& head) override {
     if (head.Status == 206) {
@@ -48,7 +55,8 @@ class TBookDownload::Sink final : public net::TReplySink {
     }
     if (rangeEnd_ && file_.Size() + size > *rangeEnd_ + 1) return Refuse(TFailure::RangeWrong);
     file_.Append(data, size);
-    if (progress_) progress_({file_.Size(), file_.Length()});
+    fetched_ += size;
+    if (progress_) progress_({file_.Size(), file_.Length(), fetched_});
     return true;
   }
 
@@ -72,6 +80,7 @@ class TBookDownload::Sink final : public net::TReplySink {
   std::optional<std::uint64_t> rangeEnd_;
   std::string prefix_;
   TFailure refusal_ = TFailure::NotPdf;
+  std::uint64_t fetched_;  // by the download, this try's bytes included
   std::uint64_t missing_ = 0;
 };
 
@@ -95,12 +104,13 @@ void TBookDownload::Attempt() {
   const std::string& url = source_.Urls[address_];
   net::TTransferRequest request;
   request.Url = url;
+  request.OwnConnection = true;
   const auto point = file_->ResumeFrom(url);
   if (point) {
     request.ResumeFrom = point->Offset;
     request.IfRange = point->Validator;
   }
-  sink_ = std::make_unique<Sink>(*file_, url, point, progress_);
+  sink_ = std::make_unique<Sink>(*file_, url, point, progress_, fetched_);
   loop_->Start(request, *sink_, [this](const net::TTransferResult& result) { Ended(result); });
 }
 
@@ -184,6 +194,7 @@ void TBookDownload::Unreached(TFailure failure) {
 
 void TBookDownload::TryAgainOrMoveOn(TCause cause, bool transient) {
   Note(cause);
+  if (transient && park_ && ServerTurnedAway(cause.Failure, cause.Status) && park_()) return;
   if (transient && retries_ < retry_.Delays.size()) {
     const auto delay = retry_.Delays[retries_++];
     loop_->After(delay, [this] { Attempt(); });

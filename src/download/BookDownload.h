@@ -37,6 +37,7 @@ struct TRetryPolicy {
 struct TDownloadProgress {
   std::uint64_t Bytes = 0;             // of the book so far, resumed bytes included
   std::optional<std::uint64_t> Total;  // the book's length, when the reply tells it
+  std::uint64_t Fetched = 0;           // body bytes this download received, over all its tries
 };
 
 enum class TDownloadEnd {
@@ -78,6 +79,14 @@ class TBookDownload {
   TBookDownload& operator=(const TBookDownload&) = delete;
 
   void Start(net::TTransferLoop& loop);
+  // For a download among others at once: asked when the server turns the
+  // book away (429, 503, a connection gone before any reply), which may
+  // mean only that too many come at once. True parks the download, its
+  // partial file kept, until Resume; false, or no hook, lets it wait and
+  // try again by itself as after any other transient failure.
+  void ParkWhenTurnedAway(std::function<bool()> park) { park_ = std::move(park); }
+  // Asks a parked download's address again.
+  void Resume() { Attempt(); }
 
  private:
   class Sink;
@@ -108,6 +117,7 @@ class TBookDownload {
   TRetryPolicy retry_;
   TProgressReport progress_;
   TDoneReport done_;
+  std::function<bool()> park_;
   net::TTransferLoop* loop_ = nullptr;
   std::unique_ptr<TPartialFile> file_;
   std::unique_ptr<Sink> sink_;

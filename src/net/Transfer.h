@@ -58,6 +58,10 @@ struct TTransferRequest {
   // A longer body ends the transfer as TooLarge.
   std::uint64_t MaxBody = std::numeric_limits<std::uint64_t>::max();
   TBodyCoding Coding = TBodyCoding::Identity;
+  // A connection of its own, over HTTP/1.1, rather than a stream of a
+  // shared HTTP/2 connection: where a server limits each connection's rate,
+  // transfers side by side then each have their own limit.
+  bool OwnConnection = false;
 };
 
 // The final reply's status line and the headers that matter here.

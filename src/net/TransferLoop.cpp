@@ -88,6 +88,7 @@ class TTransferLoop::Transfer {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     if (!range_.empty()) curl_easy_setopt(e, CURLOPT_RANGE, range_.c_str());
+    if (request.OwnConnection) curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // "" offers every coding this libcurl decodes, whatever it was built
     // with (zlib alone on Windows).
     if (request.Coding == TBodyCoding::Decoded) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -301,8 +302,15 @@ void TTransferLoop::Start(const TTransferRequest& request, TReplySink& sink, TDo
   curl_multi_add_handle(multi_, easy);
 }
 
-void TTransferLoop::After(std::chrono::milliseconds delay, std::function<void()> task) {
-  timers_.emplace(Clock::now() + delay, std::move(task));
+TTransferLoop::TTimer TTransferLoop::After(std::chrono::milliseconds delay, std::function<void()> task) {
+  timers_.emplace(Clock::now() + delay, std::pair{++lastTimer_, std::move(task)});
+  return lastTimer_;
+}
+
+void TTransferLoop::Forget(TTimer timer) {
+  const auto it =
+      std::find_if(timers_.begin(), timers_.end(), [timer](const auto& entry) { return entry.second.first == timer; });
+  if (it != timers_.end()) timers_.erase(it);
 }
 
 bool TTransferLoop::Cancelled() const { return cancelled_.load() || (cancelSource_ && cancelSource_->Cancelled()); }
@@ -375,7 +383,7 @@ void TTransferLoop::RunDueTimers() {
 
 void TTransferLoop::RunFirstTimer() {
   // Out of the list before it runs: the task may add timers of its own.
-  std::function<void()> task = std::move(timers_.begin()->second);
+  std::function<void()> task = std::move(timers_.begin()->second.second);
   timers_.erase(timers_.begin());
   task();
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@ class TCancelSource {
 class TTransferLoop {
  public:
   using TDone = std::function<void(const TTransferResult&)>;
+  using TTimer = std::uint64_t;
 
   // `share` lets transfers reuse connections and TLS sessions of earlier
   // ones; `cancel` ends the loop from outside. Both may be null and must
@@ -53,7 +55,11 @@ class TTransferLoop {
   // Runs `task` on this loop's thread after `delay`, or at once when the
   // loop is cancelled meanwhile (whatever it starts then ends as Cancelled),
   // so nobody waits for a timer that will never come.
-  void After(std::chrono::milliseconds delay, std::function<void()> task);
+  TTimer After(std::chrono::milliseconds delay, std::function<void()> task);
+  // Drops a timer that has not run yet; one that has run is no longer
+  // known. A loop left with nothing else ends at once, not at that timer.
+  void Forget(TTimer timer);
+  std::size_t PendingTimers() const { return timers_.size(); }
   // Drives transfers and timers until none is left or the loop is cancelled.
   void Run();
   // From any thread: every running transfer ends as Cancelled, waiting
@@ -77,7 +83,8 @@ class TTransferLoop {
   void* multi_;  // CURLM*
   std::atomic<bool> cancelled_{false};
   std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
-  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
+  std::multimap<std::chrono::steady_clock::time_point, std::pair<TTimer, std::function<void()>>> timers_;
+  TTimer lastTimer_ = 0;
 };
 
 }  // namespace net

@@ -68,6 +68,7 @@ class TBookWindow {
   const TBookTable& Books() const { return *state_->Books; }
   int CurPage() const { return state_->CurPage; }
   const TTickStore& Ticks() const { return state_->Ticks; }
+  const download::TBatchPace& BatchPace() const { return state_->BatchPace; }
   bool InFolder(int record) const { return marks_.InFolder(record); }
   std::optional<int> RecordOfRow(int row) const { return state_->RecordOfRow(row); }
   bool Closing() const { return state_->Closing; }

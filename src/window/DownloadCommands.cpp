@@ -11,13 +11,6 @@
 #include "platform/Files.h"
 #include "text/CodePage.h"
 
-namespace {
-
-// Books downloaded together, as the companion's default.
-constexpr int kBatchJobs = 3;
-
-}  // namespace
-
 void TDownloadCommands::Open() {
   if (s_.Ticks.Count() > 0) return DownloadTicked();
   OpenOne();
@@ -93,18 +86,22 @@ void TDownloadCommands::DownloadTicked() {
           s_.View.InsertLogLine(0, gbk::ToUtf8(sources[book].Urls.front()));
         }
       });
+  watch.WatchProgress([this](const download::TBatchProgress& progress) {
+    s_.SetPanel(4, window_texts::BatchSizeText(progress, s_.View.ThousandsSeparator()));
+  });
   if (!sources.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     s_.SetPanel(3, window_texts::PathText(folder));
     s_.SetPanel(2, gbk::ToUtf8(download::BatchActivityText({0, sources.size(), 0, 0})));
+    s_.SetPanel(4, window_texts::BatchSizeText({0, sources.size(), 0, 0}, s_.View.ThousandsSeparator()));
     s_.View.RepaintStatus();
     // Books come one after another over the same few connections.
     net::TConnectionShare connections;
     net::TFetchHooks hooks = s_.Hooks();
     hooks.Share = &connections;
     const bool finished =
-        download::RunBatchAside(sources, kBatchJobs, s_.Settings.Fetch, s_.Settings.Retry, hooks, watch);
+        download::RunBatchAside(sources, s_.BatchPace, s_.Settings.Fetch, s_.Settings.Retry, hooks, watch);
     if (!finished || s_.Closing) return;
   }
 

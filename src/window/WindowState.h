@@ -19,6 +19,7 @@
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/CatalogueListing.h"
 #include "catalogue/TickStore.h"
+#include "download/BatchPace.h"
 #include "net/TransferLoop.h"
 
 struct TWindowState {
@@ -70,6 +71,8 @@ struct TWindowState {
   bool SaveRefused = false;
   bool Closing = false;
   bool BatchRunning = false;
+  // Books at once: the next batch starts where the last one ended.
+  download::TBatchPace BatchPace;
   int CurPage = 0;
   TTickStore Ticks;
   // By record: the book's own file was in the books folder at the last look.

@@ -1,5 +1,7 @@
 #include "WindowTexts.h"
 
+#include "download/Amounts.h"
+
 namespace window_texts {
 
 std::string MessageText(std::string_view message) {
@@ -18,6 +20,14 @@ std::string SizeText(std::uint64_t bytes, std::string_view separator) {
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
     digits.insert(static_cast<std::size_t>(at), separator);
   return "大小 " + digits;
+}
+
+std::string BatchSizeText(const download::TBatchProgress& progress, std::string_view separator) {
+  std::string text = SizeText(progress.Received, separator);
+  if (progress.BytesPerSecond)
+    text += "  " + download::ByteSize(static_cast<std::uint64_t>(*progress.BytesPerSecond)) + "/s";
+  if (progress.SecondsLeft) text += "  剩余 " + download::Duration(*progress.SecondsLeft);
+  return text;
 }
 
 std::string DownloadActivityText(const download::TDownloadProgress& progress) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "download/BatchDownload.h"
 #include "download/BookDownload.h"
 
 namespace window_texts {
@@ -30,6 +31,11 @@ std::string PathText(const std::filesystem::path& path);
 
 // "大小 " and the count grouped by thousands with `separator`.
 std::string SizeText(std::uint64_t bytes, std::string_view separator);
+
+// Panel 4 while a batch runs: SizeText of the bytes the batch has received,
+// then, while they are known, its rate and the time the rest takes, in the
+// companion's words: "大小 41,943,040  5.2 MB/s  剩余 0:07".
+std::string BatchSizeText(const download::TBatchProgress& progress, std::string_view separator);
 
 // "下载中 ... ", and the share of the book that has arrived when its length
 // is known.

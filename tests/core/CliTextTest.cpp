@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliOptions.h"
 #include "cli/TerminalText.h"
-#include "cli/TransferRate.h"
+#include "download/TransferRate.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(TerminalText, SizesAndDurationsAsDownloadToolsShowThem) {
 
 TEST(TransferRate, AveragesTheLastSecondsAndStartsOverWhenTheCountFalls) {
   const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
-  cli::TTransferRate rate;
+  download::TTransferRate rate;
   rate.Add(t0, 0);
   EXPECT_EQ(rate.BytesPerSecond(), std::nullopt) << "one count is no rate";
   rate.Add(t0 + 1s, 1000);
@@ -108,6 +109,14 @@ TEST(TransferRate, AveragesTheLastSecondsAndStartsOverWhenTheCountFalls) {
   rate.Add(t0 + 9s, 500);
   EXPECT_EQ(rate.BytesPerSecond(), std::nullopt);
   EXPECT_EQ(rate.SecondsLeft(10000), std::nullopt);
+}
+
+// Without --jobs a download finds its own pace; with it, the count is fixed.
+TEST(CliOptions, DownloadRunsAtItsOwnPaceUnlessJobsFixesTheCount) {
+  const char* own[] = {"chengye-textbooks-cli", "download"};
+  const char* four[] = {"chengye-textbooks-cli", "download", "--jobs", "4"};
+  EXPECT_EQ(std::get<cli::TCliOptions>(cli::ParseCliArguments(2, own)).Jobs, std::nullopt);
+  EXPECT_EQ(std::get<cli::TCliOptions>(cli::ParseCliArguments(4, four)).Jobs, 4);
 }
 
 }  // namespace

@@ -36,6 +36,29 @@ TEST(WindowTexts, SizesAreGroupedByThousandsWithTheUsersSeparator) {
     EXPECT_EQ(window_texts::SizeText(c.bytes, c.separator), c.text) << c.bytes;
 }
 
+// Panel 4 during a batch: the bytes so far as any size, then the rate and
+// the time left in the companion's words, each once the batch knows it.
+TEST(WindowTexts, ABatchShowsItsBytesThenItsRateAndTheTimeLeft) {
+  struct Case {
+    std::uint64_t received;
+    std::optional<double> rate;
+    std::optional<std::int64_t> left;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, std::nullopt, std::nullopt, "大小 0"}, Case{41943040, std::nullopt, std::nullopt, "大小 41,943,040"},
+        Case{20971520, 5242880.0, std::nullopt, "大小 20,971,520  5.2 MB/s"},
+        Case{20971520, 5242880.0, 7, "大小 20,971,520  5.2 MB/s  剩余 0:07"},
+        Case{1000000, 812.0, 3723, "大小 1,000,000  812 B/s  剩余 1:02:03"},
+        Case{1000000, 0.0, std::nullopt, "大小 1,000,000  0 B/s"}}) {
+    download::TBatchProgress progress;
+    progress.Received = c.received;
+    progress.BytesPerSecond = c.rate;
+    progress.SecondsLeft = c.left;
+    EXPECT_EQ(window_texts::BatchSizeText(progress, ","), c.text) << c.received;
+  }
+}
+
 TEST(WindowTexts, ADownloadShowsItsShareOnlyWhenItsLengthIsKnown) {
   struct Case {
     std::uint64_t bytes;

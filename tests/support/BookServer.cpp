@@ -1,5 +1,6 @@
 #include "BookServer.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "TestServer.h"
@@ -40,12 +41,30 @@ void BookServer::Reset(std::string book) {
   sent_ = 0;
   together_ = 0;
   arrived_ = 0;
+  connectionRate_ = 0;
+  lineRate_ = 0;
+  refuseBeyond_ = 0;
+  turnedAway_ = 0;
+  refusalsHeld_ = false;
 }
 
 void BookServer::ChangeBook(std::string book, std::string etag) {
   std::lock_guard lock(mutex_);
   book_ = std::move(book);
   etag_ = std::move(etag);
+}
+
+void BookServer::HoldRefusals() {
+  std::lock_guard lock(mutex_);
+  refusalsHeld_ = true;
+}
+
+void BookServer::ReleaseRefusals() {
+  {
+    std::lock_guard lock(mutex_);
+    refusalsHeld_ = false;
+  }
+  refusalsReleased_.notify_all();
 }
 
 std::string BookServer::Url(const std::string& folder) const {
@@ -89,6 +108,15 @@ void BookServer::Serve(ScriptedTlsServer::Connection& c) {
     requests_.push_back(folder + " " + range + " " + ifRange);
     book = book_;
     etag = etag_;
+  }
+  if (const int most = refuseBeyond_; most > 0 && now > most) {
+    {
+      std::unique_lock lock(mutex_);
+      refusalsReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return !refusalsHeld_; });
+    }
+    ++turnedAway_;
+    Status(c, "503 Service Unavailable", answering);
+    return;
   }
   const std::string self = "/edu_product/esp/" + folder + "/b.pkg/pdf.pdf";
   std::optional<std::uint64_t> asked;
@@ -175,14 +203,38 @@ void BookServer::Send(ScriptedTlsServer::Connection& c, const std::string& statu
   c.Send("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n");
   const std::size_t end = complete ? body.size() : body.size() / 2;
-  for (std::size_t offset = 0; offset < end; offset += 16384) {
-    const std::size_t piece = std::min<std::size_t>(16384, end - offset);
+  const auto start = std::chrono::steady_clock::now();
+  // Under a rate, pieces of about 5 ms each: a client that measures the
+  // rate over a fraction of a second sees it, not the pieces.
+  std::size_t most = 16384;
+  for (const double rate : {connectionRate_.load(), lineRate_.load()})
+    if (rate > 0) most = std::clamp<std::size_t>(static_cast<std::size_t>(rate / 200), 1024, most);
+  for (std::size_t offset = 0; offset < end; offset += most) {
+    const std::size_t piece = std::min(most, end - offset);
+    Throttle(c, start, offset, piece);
     if (offset + piece == end) Answered(answering);
     if (!c.Send(std::string_view(body).substr(offset, piece))) return;
     sent_ += piece;
     if (pace_.load().count() > 0) c.Pause(pace_);
   }
   if (complete) c.CloseCleanly();
+}
+
+void BookServer::Throttle(ScriptedTlsServer::Connection& c, std::chrono::steady_clock::time_point start,
+                          std::size_t offset, std::size_t size) {
+  using Seconds = std::chrono::duration<double>;
+  if (const double rate = connectionRate_; rate > 0)
+    c.PauseUntil(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(offset / rate)));
+  if (const double rate = lineRate_; rate > 0) {
+    std::chrono::steady_clock::time_point due;
+    {
+      std::lock_guard lock(lineMutex_);
+      lineFree_ = std::max(lineFree_, std::chrono::steady_clock::now()) +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(size / rate));
+      due = lineFree_;
+    }
+    c.PauseUntil(due);
+  }
 }
 
 void BookServer::Status(ScriptedTlsServer::Connection& c, const std::string& status, bool& answering) {

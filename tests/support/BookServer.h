@@ -63,6 +63,20 @@ class BookServer {
   // (for at most ten seconds), so a client that runs that many at once is
   // seen doing so however slowly it starts them.
   void AnswerTogether(int count) { together_ = count; }
+  // Each reply's body at most this fast, however many go at once: a
+  // server, or a line, that limits each connection.
+  void SetConnectionRate(double bytesPerSecond) { connectionRate_ = bytesPerSecond; }
+  // All replies' bodies together at most this fast: one line for all.
+  void SetLineRate(double bytesPerSecond) { lineRate_ = bytesPerSecond; }
+  // A request that comes while `count` are being answered is answered 503
+  // at once, as a server that takes only so many of a client at once does.
+  // With AnswerTogether, the requests that waited count in the order they
+  // came.
+  void RefuseBeyond(int count) { refuseBeyond_ = count; }
+  // Holds those 503s back (for at most ten seconds) until the test lets
+  // them go, once it has seen what it waits for.
+  void HoldRefusals();
+  void ReleaseRefusals();
 
   std::string Url(const std::string& folder) const;
   std::string Book();
@@ -74,6 +88,10 @@ class BookServer {
   // The most requests it was answering at the same time, a request
   // counting until the last piece of its reply goes out.
   int MostAtOnce() const { return mostAtOnce_; }
+  // The requests RefuseBeyond turned away.
+  int TurnedAway() const { return turnedAway_; }
+  // What each connection's client offered to speak (see ScriptedTlsServer).
+  std::vector<std::string> OfferedProtocols() const { return server_.OfferedProtocols(); }
 
  private:
   void Serve(ScriptedTlsServer::Connection& c);
@@ -81,6 +99,10 @@ class BookServer {
             const std::string& body, bool complete, bool& answering);
   void Status(ScriptedTlsServer::Connection& c, const std::string& status, bool& answering);
   void Answered(bool& answering);
+  // Waits until the piece of `size` bytes after the first `offset` of a
+  // reply begun at `start` may go.
+  void Throttle(ScriptedTlsServer::Connection& c, std::chrono::steady_clock::time_point start, std::size_t offset,
+                std::size_t size);
 
   std::mutex mutex_;
   std::string book_;
@@ -92,6 +114,14 @@ class BookServer {
   std::atomic<std::chrono::milliseconds> pace_{std::chrono::milliseconds(0)};
   std::atomic<int> atOnce_{0};
   std::atomic<int> mostAtOnce_{0};
+  std::atomic<double> connectionRate_{0};
+  std::atomic<double> lineRate_{0};
+  std::mutex lineMutex_;
+  std::chrono::steady_clock::time_point lineFree_;
+  std::atomic<int> refuseBeyond_{0};
+  std::atomic<int> turnedAway_{0};
+  bool refusalsHeld_ = false;
+  std::condition_variable refusalsReleased_;
   int together_ = 0;
   int arrived_ = 0;
   std::condition_variable allArrived_;

@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
@@ -30,6 +32,12 @@ void ScriptedTlsServer::Connection::Pause(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void ScriptedTlsServer::Connection::PauseUntil(std::chrono::steady_clock::time_point until) {
+  for (auto now = std::chrono::steady_clock::now(); !stopping_ && now < until; now = std::chrono::steady_clock::now())
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
+}
+
 void ScriptedTlsServer::Connection::CloseCleanly() { SSL_shutdown(ssl_); }
 
 ScriptedTlsServer::TScript ScriptedTlsServer::Playing(const TReplyCase& reply) {
@@ -51,6 +59,7 @@ ScriptedTlsServer::ScriptedTlsServer(const std::filesystem::path& caFile, TScrip
   if (!context_ || SSL_CTX_use_certificate(context_, tls_.ServerCert()) != 1 ||
       SSL_CTX_use_PrivateKey(context_, tls_.ServerKey()) != 1)
     throw std::runtime_error("scripted server: no TLS context");
+  SSL_CTX_set_alpn_select_cb(context_, &ScriptedTlsServer::NoteProtocols, this);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -66,7 +75,7 @@ ScriptedTlsServer::ScriptedTlsServer(const std::filesystem::path& caFile, TScrip
 ScriptedTlsServer::~ScriptedTlsServer() {
   stopping_ = true;
   acceptor_.join();
-  for (std::thread& worker : workers_) worker.join();
+  for (Worker& worker : workers_) worker.thread.join();
   ::close(listener_);
   SSL_CTX_free(context_);
 }
@@ -80,6 +89,25 @@ std::vector<std::string> ScriptedTlsServer::Requests() const {
   return requests_;
 }
 
+std::vector<std::string> ScriptedTlsServer::OfferedProtocols() const {
+  std::lock_guard lock(mutex_);
+  return offered_;
+}
+
+int ScriptedTlsServer::NoteProtocols(SSL*, const unsigned char**, unsigned char*, const unsigned char* in,
+                                     unsigned int inLength, void* self) {
+  // The list is a length byte before each name.
+  std::string names;
+  for (unsigned int at = 0; at < inLength; at += 1u + in[at]) {
+    if (!names.empty()) names += ',';
+    names.append(reinterpret_cast<const char*>(in + at + 1), in[at]);
+  }
+  auto* server = static_cast<ScriptedTlsServer*>(self);
+  std::lock_guard lock(server->mutex_);
+  server->offered_.push_back(names);
+  return SSL_TLSEXT_ERR_NOACK;
+}
+
 void ScriptedTlsServer::Accept() {
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
@@ -87,11 +115,24 @@ void ScriptedTlsServer::Accept() {
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
     ++connections_;
-    workers_.emplace_back([this, socket] { Serve(socket); });
+    workers_.remove_if([](Worker& worker) {
+      if (!worker.done) return false;
+      worker.thread.join();
+      return true;
+    });
+    Worker& worker = workers_.emplace_back();
+    worker.thread = std::thread([this, socket, &worker] {
+      Serve(socket);
+      worker.done = true;
+    });
   }
 }
 
 void ScriptedTlsServer::Serve(int socket) {
+  // As web servers do: a reply's head and its first piece go out at once,
+  // not after the client's delayed acknowledgement of the head.
+  const int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   SSL* ssl = SSL_new(context_);
   SSL_set_fd(ssl, socket);
   if (SSL_accept(ssl) == 1) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@ class ScriptedTlsServer {
     bool Send(std::string_view bytes);
     // Returns early when the server stops.
     void Pause(std::chrono::milliseconds time);
+    void PauseUntil(std::chrono::steady_clock::time_point until);
     // Ends the connection with close_notify, as a server that is done does.
     void CloseCleanly();
     bool Stopping() const { return stopping_; }
@@ -55,10 +57,16 @@ class ScriptedTlsServer {
   std::string Url(const std::string& path) const;
   int Connections() const { return connections_; }
   std::vector<std::string> Requests() const;
+  // The application protocols each client offered in its TLS handshake
+  // (ALPN), comma-separated, one entry a connection; none is chosen, so
+  // every connection speaks HTTP/1.1.
+  std::vector<std::string> OfferedProtocols() const;
 
  private:
   void Accept();
   void Serve(int socket);
+  static int NoteProtocols(SSL* ssl, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+                           unsigned int inLength, void* self);
 
   TestTls tls_;
   TScript script_;
@@ -69,6 +77,13 @@ class ScriptedTlsServer {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
-  std::vector<std::thread> workers_;
+  std::vector<std::string> offered_;
+  // A thread a connection, joined once its connection is over: a
+  // benchmark's server serves thousands.
+  struct Worker {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  std::list<Worker> workers_;
   std::thread acceptor_;
 };

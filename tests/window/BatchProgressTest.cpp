@@ -103,4 +103,68 @@ TEST_F(BatchProgress, PanelTwoCountsBooksAndBytesWhileTheBatchRuns) {
   EXPECT_EQ(View().opened, std::vector<fs::path>{Books()});
 }
 
+// Panel 4 from the batch's start: "大小 0", then the bytes so far with the
+// batch's rate once two ticks have measured it (the second book held at
+// its middle until the test has seen a rate), and at the end the bytes
+// alone, never an old fetch's size.
+TEST_F(BatchProgress, PanelFourShowsTheBatchsBytesAndRateWhileItRuns) {
+  auto& w = Loaded({{"大书甲", "人教版", "whole"}, {"大书乙", "人教版", "held"}});
+  w.TickAllListed();
+  auto rateShown = [&] {
+    for (const std::string& text : View().PanelHistory(4))
+      if (text.starts_with("大小 ") && text.find("/s") != std::string::npos) return true;
+    return false;
+  };
+  View().waiter.At(rateShown, [&] { held_.Open(); });
+  const std::size_t before = View().PanelHistory(4).size();
+  w.btnOpenClick();
+  EXPECT_TRUE(View().waiter.ScriptDone()) << "a rate showed while the book was held";
+
+  const std::vector<std::string> history = View().PanelHistory(4);
+  ASSERT_GT(history.size(), before);
+  EXPECT_EQ(history[before], "大小 0");
+  EXPECT_EQ(history.back(), "大小 400,000") << "both books' bytes, and no rate once the batch is over";
+}
+
+// The window keeps its pace from one batch to the next: a server that takes
+// two of its requests at once turns the third away while it serves the
+// other two, and the batch, begun at three, ends at two, where the next
+// one starts.
+class BatchPaceInWindow : public BookWindowFixture {
+ protected:
+  void SetUp() override {
+    BookWindowFixture::SetUp();
+    const std::string url = server_.Url("assets_document");
+    const std::size_t host = std::string("https://").size();
+    settings_.ResourceHost = url.substr(host, url.find('/', host) - host);
+    settings_.Fetch.ExtraCaBundle = folder_ / "ca.pem";
+  }
+
+  BookServer server_{folder_ / "ca.pem", Pdf(kBookSize)};
+};
+
+TEST_F(BatchPaceInWindow, TheNextBatchStartsWhereTheLastEnded) {
+  // Slow enough books that the two still receive when the 503 goes.
+  server_.SetConnectionRate(200e3);
+  server_.AnswerTogether(3);
+  server_.RefuseBeyond(2);
+  server_.HoldRefusals();
+  auto& w = Loaded({{"书甲", "人教版", "a"}, {"书乙", "人教版", "b"}, {"书丙", "人教版", "c"}});
+  EXPECT_EQ(w.BatchPace().Count(), 3);
+  w.TickAllListed();
+  // The batch's bytes reach the window at a tick, after the batch saw them.
+  View().waiter.At(
+      [&] {
+        const std::string& size = Panel(4);
+        return size.starts_with("大小 ") && size != "大小 0";
+      },
+      [&] { server_.ReleaseRefusals(); });
+  w.btnOpenClick();
+
+  EXPECT_TRUE(View().waiter.ScriptDone());
+  EXPECT_EQ(server_.TurnedAway(), 1);
+  EXPECT_EQ(Panel(2), "下载完成 3 本") << "the book turned away is no failure";
+  EXPECT_EQ(w.BatchPace().Count(), 2);
+}
+
 }  // namespace

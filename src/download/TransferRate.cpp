@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace cli {
+namespace download {
 
 void TTransferRate::Add(Clock::time_point now, std::uint64_t bytes) {
   if (!samples_.empty() && bytes < samples_.back().second) samples_.clear();
@@ -26,4 +26,4 @@ std::optional<std::int64_t> TTransferRate::SecondsLeft(std::uint64_t total) cons
   return static_cast<std::int64_t>(std::ceil(static_cast<double>(total - done) / *rate));
 }
 
-}  // namespace cli
+}  // namespace download

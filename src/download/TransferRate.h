@@ -1,7 +1,7 @@
 #pragma once
-// How fast one download goes and how long it still needs, from the byte
-// counts it reported: the average over the last few seconds, so a pause
-// shows soon and one fast block does not.
+// How fast a download, or a batch of them, goes and how long it still
+// needs, from the byte counts it reported: the average over the last few
+// seconds, so a pause shows soon and one fast block does not.
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace cli {
+namespace download {
 
 class TTransferRate {
  public:
@@ -31,4 +31,4 @@ class TTransferRate {
   std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
 };
 
-}  // namespace cli
+}  // namespace download
