@@ -878,7 +878,7 @@ TEST_F(InstalledPackage, InstallsRunsKeepsItsFilesInTheUsersFoldersAndUninstalls
   const fs::path cache = home / ".local" / "share" / "chengye-textbooks" / "books.xl";
   ASSERT_TRUE(fs::exists(cache)) << "no books.xl in the user's data folder after the close";
   EXPECT_EQ(fs::file_size(cache), 1050000u);
-  EXPECT_EQ(fs::file_size(ProgramFolder() / "books.xl.more"), 32u + 600u * 350u);
+  EXPECT_EQ(fs::file_size(cache.string() + ".more"), 32u + 600u * 350u);
   EXPECT_FALSE(fs::exists(program.parent_path() / "books.xl"));
   EXPECT_FALSE(fs::exists(program.parent_path() / "assets"));
 
