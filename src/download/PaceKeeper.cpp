@@ -9,7 +9,7 @@ bool TPaceKeeper::Progress(std::size_t book, std::uint64_t fetched, Clock::time_
   // The report that fills the count brings bytes of the gap before it.
   if (fullSince_) bytesWhileFull_ += added;
   if (receiving_.insert(book).second) NoteFullness(now);
-  return Open() && Measured(now) >= pace_.Rules().Measure;
+  return Open() && Enough(now);
 }
 
 void TPaceKeeper::Stopped(std::size_t book, Clock::time_point now) {
@@ -33,23 +33,26 @@ TPaceKeeper::Clock::duration TPaceKeeper::Measured(Clock::time_point now) const 
   return fullFor_ + (fullSince_ ? now - *fullSince_ : Clock::duration{});
 }
 
-bool TPaceKeeper::Open() const {
-  return !pace_.IsFixed() && (rateBelow_ || pace_.Count() < std::min(ceiling_, MostPace));
+bool TPaceKeeper::Enough(Clock::time_point now) const {
+  return Measured(now) >= pace_.Rules().Measure && bytesWhileFull_ >= pace_.Rules().MeasureBytes;
 }
+
+bool TPaceKeeper::Open() const { return !pace_.IsFixed() && (below_ || pace_.Count() < std::min(ceiling_, MostPace)); }
 
 bool TPaceKeeper::Decide(Clock::time_point now, bool waiting) {
   if (pace_.IsFixed()) return false;
-  TPaceView view{pace_.Count(), ceiling_, std::nullopt, rateBelow_, turnedAwayAt_};
+  TPaceView view{pace_.Count(), ceiling_, std::nullopt, below_, turnedAwayAt_};
   turnedAwayAt_.reset();
   const std::chrono::duration<double> measured = Measured(now);
-  if (waiting && measured >= pace_.Rules().Measure) view.Rate = static_cast<double>(bytesWhileFull_) / measured.count();
+  if (waiting && Enough(now)) view.Rate = static_cast<double>(bytesWhileFull_) / measured.count();
   const TPaceChoice choice = NextPace(view, pace_.Rules().Gain);
   // A measured step is judged once: what comes up next is compared with it,
   // and nothing else is.
-  if (view.Rate) rateBelow_ = choice.Count > view.Count ? view.Rate : std::nullopt;
+  if (view.Rate)
+    below_ = choice.Count > view.Count ? std::optional<TMeasuredCount>({view.Count, *view.Rate}) : std::nullopt;
   ceiling_ = choice.Ceiling;
   if (choice.Count == view.Count) return false;
-  if (choice.Count < view.Count) rateBelow_.reset();
+  if (choice.Count < view.Count) below_.reset();
   pace_.SetCount(choice.Count);
   fullFor_ = {};
   fullSince_.reset();

@@ -54,12 +54,15 @@ class TPaceKeeper {
   bool Full() const { return static_cast<int>(receiving_.size()) >= pace_.Count(); }
   void NoteFullness(Clock::time_point now);
   Clock::duration Measured(Clock::time_point now) const;
+  // Whether the count has been measured for as long and as many bytes as
+  // the rules ask.
+  bool Enough(Clock::time_point now) const;
   // Whether a measurement may still change the count.
   bool Open() const;
 
   TBatchPace& pace_;
   int ceiling_ = MostPace;
-  std::optional<double> rateBelow_;
+  std::optional<TMeasuredCount> below_;
   std::optional<int> turnedAwayAt_;
   TReceivedBytes received_;
   std::set<std::size_t> receiving_;  // running books that have had bytes

@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using download::TDownloadEnd;
+using download::TMeasuredCount;
 using download::TPaceChoice;
 using download::TPaceView;
 
@@ -39,27 +40,45 @@ constexpr double MB = 1e6;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextPace,
-    ::testing::Values(PaceCase{"NothingMeasuredYet", {.Count = 3}, {3, 8}},
-                      PaceCase{"FirstMeasureTakesOneMore", {.Count = 3, .Rate = 15 * MB}, {4, 8}},
-                      PaceCase{"NotYetMeasuredAfterAStep", {.Count = 4, .RateBelow = 15 * MB}, {4, 8}},
-                      PaceCase{"RisingTakesOneMore", {.Count = 4, .Rate = 20 * MB, .RateBelow = 15 * MB}, {5, 8}},
-                      PaceCase{"JustTheMarginPays", {.Count = 5, .Rate = 22 * MB, .RateBelow = 20 * MB}, {6, 8}},
-                      PaceCase{"FlatGoesBackForGood", {.Count = 4, .Rate = 15.5 * MB, .RateBelow = 15 * MB}, {3, 3}},
-                      PaceCase{"FallingGoesBackForGood", {.Count = 5, .Rate = 12 * MB, .RateBelow = 15 * MB}, {4, 4}},
-                      PaceCase{"SettledStays", {.Count = 3, .Ceiling = 3, .Rate = 30 * MB}, {3, 3}},
-                      PaceCase{"SeventhPaysForAnEighth", {.Count = 7, .Rate = 35 * MB, .RateBelow = 30 * MB}, {8, 8}},
-                      PaceCase{"CapOfEight", {.Count = 8, .Rate = 40 * MB, .RateBelow = 35 * MB}, {8, 8}},
-                      PaceCase{"CapWithoutComparison", {.Count = 8, .Rate = 40 * MB}, {8, 8}},
-                      PaceCase{"EighthThatDoesNotPay", {.Count = 8, .Rate = 36 * MB, .RateBelow = 35 * MB}, {7, 7}},
-                      PaceCase{"TurnedAwayGoesBelowTheCrowd",
-                               {.Count = 5, .Rate = 20 * MB, .RateBelow = 15 * MB, .TurnedAwayAt = 5},
-                               {4, 4}},
-                      PaceCase{"TurnedAwayWhileFewerRan", {.Count = 6, .TurnedAwayAt = 4}, {3, 3}},
-                      PaceCase{"TurnedAwayAboveTheCount", {.Count = 4, .Ceiling = 4, .TurnedAwayAt = 5}, {4, 4}},
-                      PaceCase{"FloorAfterNoGain", {.Count = 2, .Rate = 10 * MB, .RateBelow = 10 * MB}, {1, 1}},
-                      PaceCase{"FloorWhenTurnedAway", {.Count = 2, .TurnedAwayAt = 2}, {1, 1}},
-                      PaceCase{"FloorHolds", {.Count = 1, .TurnedAwayAt = 1}, {1, 1}},
-                      PaceCase{"OneGrowsToTwo", {.Count = 1, .Rate = 5 * MB}, {2, 8}}),
+    ::testing::Values(
+        PaceCase{"NothingMeasuredYet", {.Count = 3}, {3, 8}},
+        PaceCase{"FirstMeasureTakesOneMore", {.Count = 3, .Rate = 15 * MB}, {4, 8}},
+        PaceCase{"NotYetMeasuredAfterAStep", {.Count = 4, .Below = TMeasuredCount{3, 15 * MB}}, {4, 8}},
+        PaceCase{"EachBookKeptItsRateDoublesTheStep",
+                 {.Count = 4, .Rate = 20 * MB, .Below = TMeasuredCount{3, 15 * MB}},
+                 {6, 8}},
+        PaceCase{"NineTenthsKept", {.Count = 4, .Rate = 18 * MB, .Below = TMeasuredCount{3, 15 * MB}}, {6, 8}},
+        PaceCase{
+            "RisingButSharedTakesOneMore", {.Count = 4, .Rate = 17 * MB, .Below = TMeasuredCount{3, 15 * MB}}, {5, 8}},
+        PaceCase{"DoubledStepKeptDoublesAgainUpToTheCap",
+                 {.Count = 6, .Rate = 30 * MB, .Below = TMeasuredCount{4, 20 * MB}},
+                 {8, 8}},
+        PaceCase{"DoubledStepUpToTheCeiling",
+                 {.Count = 6, .Ceiling = 7, .Rate = 30 * MB, .Below = TMeasuredCount{4, 20 * MB}},
+                 {7, 7}},
+        PaceCase{"DoubledStepThatPaysLessTakesOneMore",
+                 {.Count = 6, .Rate = 25 * MB, .Below = TMeasuredCount{4, 20 * MB}},
+                 {7, 8}},
+        PaceCase{"DoubledStepThatDoesNotPayGoesBackWhereItCameFrom",
+                 {.Count = 6, .Rate = 21 * MB, .Below = TMeasuredCount{4, 20 * MB}},
+                 {4, 4}},
+        PaceCase{"JustTheMarginPays", {.Count = 5, .Rate = 22 * MB, .Below = TMeasuredCount{4, 20 * MB}}, {6, 8}},
+        PaceCase{"FlatGoesBackForGood", {.Count = 4, .Rate = 15.5 * MB, .Below = TMeasuredCount{3, 15 * MB}}, {3, 3}},
+        PaceCase{"FallingGoesBackForGood", {.Count = 5, .Rate = 12 * MB, .Below = TMeasuredCount{4, 15 * MB}}, {4, 4}},
+        PaceCase{"SettledStays", {.Count = 3, .Ceiling = 3, .Rate = 30 * MB}, {3, 3}},
+        PaceCase{"SeventhPaysForAnEighth", {.Count = 7, .Rate = 35 * MB, .Below = TMeasuredCount{6, 30 * MB}}, {8, 8}},
+        PaceCase{"CapOfEight", {.Count = 8, .Rate = 40 * MB, .Below = TMeasuredCount{7, 35 * MB}}, {8, 8}},
+        PaceCase{"CapWithoutComparison", {.Count = 8, .Rate = 40 * MB}, {8, 8}},
+        PaceCase{"EighthThatDoesNotPay", {.Count = 8, .Rate = 36 * MB, .Below = TMeasuredCount{7, 35 * MB}}, {7, 7}},
+        PaceCase{"TurnedAwayGoesBelowTheCrowd",
+                 {.Count = 5, .Rate = 20 * MB, .Below = TMeasuredCount{4, 15 * MB}, .TurnedAwayAt = 5},
+                 {4, 4}},
+        PaceCase{"TurnedAwayWhileFewerRan", {.Count = 6, .TurnedAwayAt = 4}, {3, 3}},
+        PaceCase{"TurnedAwayAboveTheCount", {.Count = 4, .Ceiling = 4, .TurnedAwayAt = 5}, {4, 4}},
+        PaceCase{"FloorAfterNoGain", {.Count = 2, .Rate = 10 * MB, .Below = TMeasuredCount{1, 10 * MB}}, {1, 1}},
+        PaceCase{"FloorWhenTurnedAway", {.Count = 2, .TurnedAwayAt = 2}, {1, 1}},
+        PaceCase{"FloorHolds", {.Count = 1, .TurnedAwayAt = 1}, {1, 1}},
+        PaceCase{"OneGrowsToTwo", {.Count = 1, .Rate = 5 * MB}, {2, 8}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 using Clock = download::TPaceKeeper::Clock;
@@ -130,28 +149,44 @@ TEST_P(PaceOnALine, GoesWhereTheCombinedRateStillRises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PaceOnALine,
-    ::testing::Values(LineCase{"EachConnectionLimited", [](int) { return 1 * MB; }, {3, 4, 5, 6, 7, 8}},
+    ::testing::Values(LineCase{"EachConnectionLimited", [](int) { return 1 * MB; }, {3, 4, 6, 8}},
                       LineCase{"FilledByThree", [](int n) { return 3 * MB / n; }, {3, 4, 3}},
-                      LineCase{"FilledByFive", [](int n) { return std::min(1 * MB, 5 * MB / n); }, {3, 4, 5, 6, 5}},
-                      LineCase{"SlowerBeyondFour", [](int n) { return n <= 4 ? 1 * MB : 0.5 * MB; }, {3, 4, 5, 4}}),
+                      LineCase{"FilledByFive", [](int n) { return std::min(1 * MB, 5 * MB / n); }, {3, 4, 6, 7, 6}},
+                      LineCase{"SlowerBeyondFour", [](int n) { return n <= 4 ? 1 * MB : 0.5 * MB; }, {3, 4, 6, 4}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A new book's handshake is no measure of the line: the count's rate is
 // measured from the first bytes of the books started for it, for as long as
-// the rules say, and only while books wait for a place.
+// the rules say (both the time and the bytes), and only while books wait
+// for a place.
 TEST(PaceKeeper, MeasuresFromTheNewBooksFirstBytesAndOnlyWhileBooksWait) {
-  download::TBatchPace pace({.Measure = 200ms});
+  download::TBatchPace pace({.Measure = 200ms, .MeasureBytes = 400000});
   download::TPaceKeeper keeper(pace);
   const Clock::time_point t{};
   keeper.Progress(0, 8192, t + 10ms);
   keeper.Progress(1, 8192, t + 10ms);
   EXPECT_FALSE(keeper.Decide(t + 500ms, true)) << "the third book has no byte yet";
   keeper.Progress(2, 8192, t + 500ms);
-  for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 108192, t + 690ms);
+  for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 158192, t + 690ms);
   EXPECT_FALSE(keeper.Decide(t + 690ms, true)) << "190 ms are too short a measure";
-  EXPECT_TRUE(keeper.Progress(0, 118192, t + 700ms)) << "200 ms are enough: time to decide";
+  EXPECT_TRUE(keeper.Progress(0, 168192, t + 700ms)) << "200 ms and 460 kB are enough: time to decide";
   EXPECT_FALSE(keeper.Decide(t + 700ms, false)) << "no book waits: one more would have nothing to fetch";
   EXPECT_TRUE(keeper.Decide(t + 700ms, true));
+  EXPECT_EQ(pace.Count(), 4);
+}
+
+// On a slow line a short time holds too few blocks to tell one count from
+// the next: the measure also waits for the bytes.
+TEST(PaceKeeper, ASlowLineIsMeasuredOverEnoughBytes) {
+  download::TBatchPace pace({.Measure = 200ms, .MeasureBytes = 400000});
+  download::TPaceKeeper keeper(pace);
+  const Clock::time_point t{};
+  for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 8192, t);
+  for (std::size_t book = 0; book < 3; ++book) keeper.Progress(book, 108192, t + 1s);
+  EXPECT_FALSE(keeper.Decide(t + 1s, true)) << "300 kB in a second are too few bytes";
+  EXPECT_FALSE(keeper.Progress(0, 158192, t + 1100ms));
+  EXPECT_TRUE(keeper.Progress(1, 158192, t + 1200ms)) << "400 kB";
+  EXPECT_TRUE(keeper.Decide(t + 1200ms, true));
   EXPECT_EQ(pace.Count(), 4);
 }
 
@@ -259,7 +294,9 @@ TEST_F(BatchPace, GrowsWhereEachConnectionIsLimited) {
   EXPECT_GE(server.MostAtOnce(), 5) << "the pace went through " << ::testing::PrintToString(recorder.paces);
   ASSERT_GE(recorder.paces.size(), 2u);
   EXPECT_EQ(recorder.paces[0], 4);
-  EXPECT_EQ(recorder.paces[1], 5);
+  // Six where each book kept its rate at four, as it should here; five is
+  // still growth on a machine too busy to serve four alike.
+  EXPECT_GE(recorder.paces[1], 5);
   for (const std::string& offered : server.OfferedProtocols()) EXPECT_EQ(offered, "http/1.1");
 }
 
