@@ -129,3 +129,12 @@ TCellLook DecideCellLook(const TCellLookInput& cell) {
   }
   return look;
 }
+
+TCellLookSettings TGridLookFields::LookSettings() const {
+  return TCellLookSettings{.CheckBoxes = FCheckBoxes,
+                           .RowNumbers = FRowNumbers,
+                           .ColorCodes = FColorCodes,
+                           .ColorCodeRows = FColorCodeRows,
+                           .KeyColor = FKeyColor,
+                           .Alignment = FAlignment};
+}

@@ -60,6 +60,19 @@ struct TCellLookSettings {
   TAlignment Alignment = taCenter;
 };
 
+// The same settings under the names a grid's owner writes them by; both
+// grids hold them. Writing one does not repaint.
+struct TGridLookFields {
+  bool FCheckBoxes = false;
+  bool FRowNumbers = false;
+  bool FColorCodes = false;
+  int FColorCodeRows = 3;
+  TKeyColor FKeyColor;
+  TAlignment FAlignment = taCenter;
+
+  TCellLookSettings LookSettings() const;
+};
+
 // The palette colours a cell is painted in unless a rule picks another.
 struct TCellPalette {
   TRgb WindowText;

@@ -268,17 +268,6 @@ void TStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect& 
   painter.restore();
 }
 
-TCellLookSettings TStringGrid::LookSettings() const {
-  TCellLookSettings settings;
-  settings.CheckBoxes = FCheckBoxes;
-  settings.RowNumbers = FRowNumbers;
-  settings.ColorCodes = FColorCodes;
-  settings.ColorCodeRows = FColorCodeRows;
-  settings.KeyColor = FKeyColor;
-  settings.Alignment = FAlignment;
-  return settings;
-}
-
 void TStringGrid::PaintFixedSection(QPainter& painter, int column, int row, const QRect& section) {
   const QRect cell = section.adjusted(0, 0, -kGridLine, -kGridLine);
   TGridDrawState state;

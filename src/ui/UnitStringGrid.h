@@ -26,7 +26,8 @@ class FixedColumnHeader;
 class CornerCell;
 }  // namespace string_grid_parts
 
-class TStringGrid : public QTableView {
+// The look settings (FCheckBoxes, FRowNumbers, ...) come from TGridLookFields.
+class TStringGrid : public QTableView, public TGridLookFields {
   Q_OBJECT
 
  public:
@@ -80,14 +81,6 @@ class TStringGrid : public QTableView {
   // none keeps the grid's colour. Asked while painting, like the check box.
   std::function<std::optional<TRgb>(int aRow)> OnGetRowTextColor;
 
-  // Settings the owner writes directly; writing one does not repaint.
-  bool FCheckBoxes = false;
-  bool FRowNumbers = false;
-  bool FColorCodes = false;
-  int FColorCodeRows = 3;
-  TKeyColor FKeyColor;
-  TAlignment FAlignment = taCenter;
-
  signals:
   // A left-button press on a data cell, or a keyboard or mouse move of the
   // current row. Never raised for SetRow or SetRowCount.
@@ -130,7 +123,6 @@ class TStringGrid : public QTableView {
   void SetCurrentRowQuietly(int row);
   void ScheduleRepaint();
   QColor GridLineColor() const;
-  TCellLookSettings LookSettings() const;
 
   string_grid_parts::Cells* FCells;
   string_grid_parts::FixedRowHeader* FRowHeader;

@@ -172,17 +172,6 @@ RECT TStringGrid::CellRect(int column, int row) const {
 
 int TStringGrid::RowAt(int y) const { return Geometry().RowAt(y); }
 
-TCellLookSettings TStringGrid::LookSettings() const {
-  TCellLookSettings settings;
-  settings.CheckBoxes = FCheckBoxes;
-  settings.RowNumbers = FRowNumbers;
-  settings.ColorCodes = FColorCodes;
-  settings.ColorCodeRows = FColorCodeRows;
-  settings.KeyColor = FKeyColor;
-  settings.Alignment = FAlignment;
-  return settings;
-}
-
 void TStringGrid::DrawCell(HDC dc, int column, int row, const RECT& rect, TGridDrawState state) {
   TCellLookInput cell;
   cell.Settings = LookSettings();

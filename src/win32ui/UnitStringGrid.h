@@ -18,7 +18,8 @@
 #include "grid/CellStore.h"
 #include "grid/GridCellLook.h"
 
-class TStringGrid {
+// The look settings (FCheckBoxes, FRowNumbers, ...) come from TGridLookFields.
+class TStringGrid : public TGridLookFields {
  public:
   TStringGrid() = default;
   TStringGrid(const TStringGrid&) = delete;
@@ -82,21 +83,12 @@ class TStringGrid {
   // The row under a client y; -1 outside the rows.
   int RowAt(int y) const;
 
-  // Settings the owner writes directly; writing one does not repaint.
-  bool FCheckBoxes = false;
-  bool FRowNumbers = false;
-  bool FColorCodes = false;
-  int FColorCodeRows = 3;
-  TKeyColor FKeyColor;
-  TAlignment FAlignment = taCenter;
-
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Respond(UINT message, WPARAM wParam, LPARAM lParam);
 
   void Paint(HDC dc, const RECT& area);
   void DrawCell(HDC dc, int column, int row, const RECT& rect, TGridDrawState state);
-  TCellLookSettings LookSettings() const;
 
   void MouseDown(int x, int y);
   // Any button's press on column 0 of a data row ticks it; true when it did.
