@@ -780,10 +780,10 @@ class WindowAtHighDensity : public ::testing::Test {
   void TearDown() override {
     const fs::path shots = Variable("WINDOW_SHOTS");
     fs::create_directories(shots);
-    screen_->GrabAll().Save(
-        shots / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "At144.ppm"));
+    screen_->GrabAll().Save(shots / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                     "At" + Variable("WINDOW_DPI") + ".ppm"));
   }
-  static int Scaled(int pixels) { return (pixels * 144 + 48) / 96; }
+  static int Scaled(int pixels) { return (pixels * std::stoi(Variable("WINDOW_DPI")) + 48) / 96; }
   static int GroupTop() { return screen_->Height() - Scaled(19) - Scaled(49); }
 
   static std::unique_ptr<TempDir> folder_;
@@ -817,14 +817,14 @@ TEST_F(WindowAtHighDensity, LabelsItemsAndBoxesGrowWithTheScreen) {
   const Shot shot = screen_->GrabAll();
   for (const int left : {8, 105, 235}) {
     const InkRows ink = InkRowsOf(shot, Scaled(left), group + Scaled(12), Scaled(left + 26), group + Scaled(44));
-    EXPECT_GE(ink.Last - ink.First + 1, 17) << "label at " << left << ": its characters' full height";
+    EXPECT_GE(ink.Last - ink.First + 1, Scaled(12) - 1) << "label at " << left << ": its characters' full height";
   }
-  // A check box of 15 by 16 pixels at 96 dots per inch: over 20 wide here.
+  // A check box of 15 by 16 pixels at 96 dots per inch: wider by the density.
   const int row1 = Scaled(21) + Scaled(10);
   int boxRight = 0;
   for (int x = 1; x < Scaled(40); ++x)
     if (shot.At(x, row1).Dark() || shot.At(x, row1).Near({160, 160, 160}, 40)) boxRight = x;
-  EXPECT_GE(boxRight, 20) << "the box's right edge";
+  EXPECT_GE(boxRight, Scaled(13)) << "the box's right edge";
 
   // 科目's items, dropped above the list where the screen ends below it.
   screen_->Click(Scaled(136) + 40, group + Scaled(26));
@@ -843,9 +843,9 @@ TEST_F(WindowAtHighDensity, LabelsItemsAndBoxesGrowWithTheScreen) {
         return runs.size() >= 7;
       },
       10s));
-  dropped->Save(fs::path(Variable("WINDOW_SHOTS")) / "DroppedSubjectsAt144.ppm");
+  dropped->Save(fs::path(Variable("WINDOW_SHOTS")) / ("DroppedSubjectsAt" + Variable("WINDOW_DPI") + ".ppm"));
   screen_->Keys({"Escape"});
-  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i] - runs[i - 1], 18) << i;
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_GE(runs[i] - runs[i - 1], Scaled(12)) << i;
 }
 
 }  // namespace
