@@ -2,8 +2,8 @@
 // items and labels whole and apart, column 0 as wide as its widest number,
 // any press on column 0 a tick, Tab round every control, the menu's row
 // framed while the menu is open, and the whole window at the screen's
-// scale. Each test runs twice, in suites launched at 100 % and at 150 %
-// (QT_SCALE_FACTOR=1.5; tests/ui/CMakeLists.txt), on a screen the window
+// scale. Each test runs three times, in suites launched at 100 %, 150 % and
+// 200 % (QT_SCALE_FACTOR; tests/ui/CMakeLists.txt), on a screen the window
 // fits.
 
 #include <gtest/gtest.h>
@@ -435,5 +435,6 @@ TEST_P(WindowLook, TheWindowTableAtTheScreensScale) {
 
 INSTANTIATE_TEST_SUITE_P(At100, WindowLook, ::testing::Values(1.0), [](const auto&) { return "OneToOne"; });
 INSTANTIATE_TEST_SUITE_P(At150, WindowLook, ::testing::Values(1.5), [](const auto&) { return "OneAndAHalf"; });
+INSTANTIATE_TEST_SUITE_P(At200, WindowLook, ::testing::Values(2.0), [](const auto&) { return "Double"; });
 
 }  // namespace
