@@ -1,5 +1,6 @@
 #include "TestTls.h"
 
+#include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
@@ -24,6 +25,22 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
+// Whether the certificate's ECDSA signature has an r and an s of the curve's
+// full 32 bytes. Wine's certificate check hands r and s to its verifier as
+// they are decoded, so one with a leading zero byte (about one signature in
+// 128) reads as a bad signature there, and a Windows test run that drew such
+// a certificate failed every trusted fetch.
+bool FullLengthSignature(const X509* cert) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_get0_signature(&signature, nullptr, cert);
+  const unsigned char* der = ASN1_STRING_get0_data(signature);
+  ECDSA_SIG* parts = d2i_ECDSA_SIG(nullptr, &der, ASN1_STRING_length(signature));
+  if (!parts) throw std::runtime_error("cannot read a test certificate's signature");
+  const bool full = BN_num_bytes(ECDSA_SIG_get0_r(parts)) == 32 && BN_num_bytes(ECDSA_SIG_get0_s(parts)) == 32;
+  ECDSA_SIG_free(parts);
+  return full;
+}
+
 X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial) {
   X509* cert = X509_new();
   X509_set_version(cert, 2);
@@ -45,7 +62,10 @@ X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* iss
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
     AddExtension(cert, signer, NID_authority_key_identifier, "keyid");
   }
-  if (X509_sign(cert, issuerKey, EVP_sha256()) == 0) throw std::runtime_error("cannot sign a test certificate");
+  // Each signing draws a new nonce, so a few tries give a full-length one.
+  do {
+    if (X509_sign(cert, issuerKey, EVP_sha256()) == 0) throw std::runtime_error("cannot sign a test certificate");
+  } while (!FullLengthSignature(cert));
   return cert;
 }
 

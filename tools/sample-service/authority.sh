@@ -21,6 +21,17 @@ month=$((30 * 24 * 3600))
 exec 9>"$tls/.lock"
 flock 9
 
+# Whether a certificate's ECDSA signature has an r and an s of the curve's
+# full 32 bytes. Wine's certificate check takes one with a leading zero byte
+# (about one signature in 128) for a bad signature, so the Windows build
+# under wine would distrust the service: such a certificate is made again.
+full_length_signature() {
+  local offset
+  offset=$(openssl asn1parse -in "$1" | awk -F: '/BIT STRING/ {last = $1} END {print last + 0}')
+  ! openssl asn1parse -in "$1" -strparse "$offset" |
+    sed -n 's/.* l= *\([0-9]*\) prim: INTEGER.*/\1/p' | awk '$1 < 32 {short = 1} END {exit !short}'
+}
+
 ca_usable() {
   [[ -s $work/ca.pem && -s $tls/ca.key ]] && openssl x509 -in "$work/ca.pem" -noout -checkend "$month" >/dev/null
 }
@@ -41,9 +52,12 @@ CONF
   # EC keys: generated in milliseconds, and every current TLS client takes
   # them. Written beside and moved into place, so a cut run leaves the old
   # pair or none, never half of one.
-  openssl req -x509 -new -nodes -config "$tls/ca.cnf" -days 3650 \
-    -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
-    -keyout "$tls/ca.key.new" -out "$work/ca.pem.new"
+  rm -f "$work/ca.pem.new"
+  until [[ -s $work/ca.pem.new ]] && full_length_signature "$work/ca.pem.new"; do
+    openssl req -x509 -new -nodes -config "$tls/ca.cnf" -days 3650 \
+      -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
+      -keyout "$tls/ca.key.new" -out "$work/ca.pem.new"
+  done
   mv "$tls/ca.key.new" "$tls/ca.key"
   mv "$work/ca.pem.new" "$work/ca.pem"
 }
@@ -51,6 +65,7 @@ CONF
 server_usable() {
   [[ -s $tls/server.pem && -s $tls/server.key ]] &&
     openssl verify -CAfile "$work/ca.pem" "$tls/server.pem" >/dev/null 2>&1 &&
+    full_length_signature "$tls/server.pem" &&
     openssl x509 -in "$tls/server.pem" -noout -checkend "$month" >/dev/null
 }
 
@@ -72,9 +87,12 @@ CONF
   openssl req -new -nodes -config "$tls/server.cnf" \
     -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 \
     -keyout "$tls/server.key.new" -out "$tls/server.csr"
-  openssl x509 -req -in "$tls/server.csr" -CA "$work/ca.pem" -CAkey "$tls/ca.key" \
-    -set_serial "0x$(openssl rand -hex 8)" -days 397 \
-    -extfile "$tls/server.cnf" -extensions server_ext -out "$tls/server.pem.new"
+  rm -f "$tls/server.pem.new"
+  until [[ -s $tls/server.pem.new ]] && full_length_signature "$tls/server.pem.new"; do
+    openssl x509 -req -in "$tls/server.csr" -CA "$work/ca.pem" -CAkey "$tls/ca.key" \
+      -set_serial "0x$(openssl rand -hex 8)" -days 397 \
+      -extfile "$tls/server.cnf" -extensions server_ext -out "$tls/server.pem.new"
+  done
   mv "$tls/server.key.new" "$tls/server.key"
   mv "$tls/server.pem.new" "$tls/server.pem"
 }
