@@ -274,6 +274,15 @@ class BatchPace : public BatchFixture {
     for (const auto& [book, end] : recorder.ends) EXPECT_EQ(end, TDownloadEnd::Done) << "book " << book;
     for (int k = 0; k < count; ++k) EXPECT_TRUE(ReadFileBytes(Book(k)) == server.Book()) << k;
   }
+  // A server that takes four at once: six requests meet before any is
+  // answered, and the fifth and sixth are turned away with 503 only once
+  // the other four books receive.
+  static void RefuseTwoOfSixOnceFourReceive(BookServer& server, PaceRecorder& recorder) {
+    server.AnswerTogether(6);
+    server.RefuseBeyond(4);
+    server.HoldRefusals();
+    recorder.whenFourReceive = [&server] { server.ReleaseRefusals(); };
+  }
 };
 
 // Where each connection has a limit of its own, each book more at once
@@ -327,11 +336,8 @@ TEST_F(BatchPace, StaysWhereTheLineIsShared) {
 TEST_F(BatchPace, GoesBelowTheServersLimitAndStartsTheTurnedAwayBooksAgain) {
   BookServer server(dir_ / "ca.pem", Pdf(100000));
   server.SetConnectionRate(1e6);
-  server.AnswerTogether(6);
-  server.RefuseBeyond(4);
-  server.HoldRefusals();
   PaceRecorder recorder;
-  recorder.whenFourReceive = [&] { server.ReleaseRefusals(); };
+  RefuseTwoOfSixOnceFourReceive(server, recorder);
   download::TBatchPace pace({}, 6);  // as a window's last batch left it
   download::TRetryPolicy noRetries{.Delays = {}};
   download::TBatchDownload batch(Sources(server, 10), pace, noRetries, recorder);
@@ -393,11 +399,8 @@ TEST_F(BatchPace, AServerThatServesNobodyIsNotWaitedFor) {
 TEST_F(BatchPace, AnInterruptEndsTheTurnedAwayBooksToo) {
   BookServer server(dir_ / "ca.pem", Pdf(2000000));
   server.SetConnectionRate(100e3);
-  server.AnswerTogether(6);
-  server.RefuseBeyond(4);
-  server.HoldRefusals();
   PaceRecorder recorder;
-  recorder.whenFourReceive = [&] { server.ReleaseRefusals(); };
+  RefuseTwoOfSixOnceFourReceive(server, recorder);
   download::TBatchPace pace({}, 6);
   download::TBatchDownload batch(Sources(server, 8), pace, {}, recorder);
   net::TTransferLoop loop(settings_);
@@ -420,11 +423,8 @@ TEST_F(BatchPace, ABatchAsideGivesItsPaceBack) {
   // watcher hears of their bytes at the batch's next tick.
   BookServer server(dir_ / "ca.pem", Pdf(400000));
   server.SetConnectionRate(500e3);
-  server.AnswerTogether(6);
-  server.RefuseBeyond(4);
-  server.HoldRefusals();
   PaceRecorder recorder;
-  recorder.whenFourReceive = [&] { server.ReleaseRefusals(); };
+  RefuseTwoOfSixOnceFourReceive(server, recorder);
   download::TBatchPace pace({}, 6);
 
   EXPECT_TRUE(download::RunBatchAside(Sources(server, 8), pace, settings_, {.Delays = {}}, {}, recorder));
